@@ -1,0 +1,152 @@
+#include "TarvProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+/** Truncation toward zero that stays defined for any float: values beyond
+    the int range saturate and NaN gives 0. */
+int truncateToInt (float value) noexcept
+{
+    if (! (value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483520.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int> (value);
+}
+
+/** A note-length choice index i becomes 4 / 2^i beats. */
+double noteLengthBeats (float choiceIndex) noexcept
+{
+    const int i = juce::jlimit (0, 7, truncateToInt (choiceIndex));
+    return 4.0 / static_cast<double> (1 << i);
+}
+} // namespace
+
+TarvProcessor::TarvProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "TARV_STATE", layout())
+{
+    for (int i = 0; i < tarv::numParameters; ++i)
+        rawValues[static_cast<std::size_t> (i)] = parameters.getRawParameterValue (tarv::parameterIds[static_cast<std::size_t> (i)]);
+}
+
+TarvProcessor::~TarvProcessor() = default;
+
+const juce::String TarvProcessor::getName() const { return "Ardyx TARV"; }
+
+void TarvProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
+    resetPending.exchange (true);
+}
+
+void TarvProcessor::releaseResources() {}
+
+void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    if (resetPending.exchange (false))
+    {
+        engine.reset();
+        captureBlocked = true;
+    }
+
+    const auto settings = readSettings();
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : left;
+    engine.process (left, right, buffer.getNumSamples(), settings);
+
+    const double loopMs = engine.looping ? static_cast<double> (engine.loopLength) * 1000.0 / getSampleRate() : 0.0;
+    currentLoopMs.exchange (static_cast<float> (loopMs));
+    currentTempo.exchange (static_cast<float> (settings.bpm));
+}
+
+tarv::Settings TarvProcessor::readSettings() noexcept
+{
+    using tarv::Param;
+    tarv::Settings s;
+
+    // Capture re-arm: after a reset "capture" must be seen off before it can start a loop.
+    if (raw (Param::capture) >= 0.5f)
+    {
+        s.capture = ! captureBlocked;
+    }
+    else
+    {
+        captureBlocked = false;
+        s.capture = false;
+    }
+
+    s.bpm = resolveTempo();
+    s.initialBeats = noteLengthBeats (raw (Param::start));
+    s.minimumBeats = noteLengthBeats (raw (Param::end));
+    s.sweepBeats = static_cast<double> (raw (Param::sweep));
+    s.mix = raw (Param::mix);
+    s.crush = raw (Param::crush);
+
+    const float outputDb = raw (Param::output);
+    s.outputGain = outputDb > -100.0f ? std::pow (10.0f, outputDb * 0.05f) : 0.0f;
+
+    s.cutoffHz = raw (Param::cutoff);
+    s.drive = raw (Param::drive);
+    s.chorus = raw (Param::chorus);
+    s.phaser = raw (Param::phaser);
+    s.delay = raw (Param::delay);
+    s.room = raw (Param::room);
+    s.filterMode = truncateToInt (raw (Param::filterMode));
+    s.resonance = raw (Param::resonance);
+    s.roomTime = raw (Param::roomTime);
+    s.roomTone = raw (Param::roomTone);
+    s.manualMode = raw (Param::manualMode) >= 0.5f;
+    s.tighten = raw (Param::tighten) / 100.0f;
+    s.decay = raw (Param::decay) / 100.0f;
+    return s;
+}
+
+double TarvProcessor::resolveTempo() noexcept
+{
+    double bpm = static_cast<double> (raw (tarv::Param::tempo));
+
+    if (raw (tarv::Param::host) >= 0.5f)
+        if (auto* hostPlayHead = getPlayHead())
+            if (const auto position = hostPlayHead->getPosition())
+                if (const auto hostBpm = position->getBpm())
+                    bpm = *hostBpm;
+
+    if (! std::isfinite (bpm))
+        return 120.0;
+    return juce::jlimit (30.0, 300.0, bpm);
+}
+
+double TarvProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
+bool TarvProcessor::acceptsMidi() const { return false; }
+bool TarvProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* TarvProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool TarvProcessor::hasEditor() const { return true; }
+
+int TarvProcessor::getNumPrograms() { return 1; }
+int TarvProcessor::getCurrentProgram() { return 0; }
+void TarvProcessor::setCurrentProgram (int) {}
+const juce::String TarvProcessor::getProgramName (int) { return "Default"; }
+void TarvProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TarvProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    return input == output && (output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TarvProcessor(); }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "../engine/Engine.h"
+#include "ParameterIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The plug-in's audio processor: owns the parameters and the loop engine,
+    drives the engine once per block and publishes a few values for the
+    editor. */
+class TarvProcessor : public juce::AudioProcessor
+{
+public:
+    TarvProcessor();
+    ~TarvProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float> currentTempo { 120.0f };
+    std::atomic<float> currentLoopMs { 0.0f };
+    std::atomic<float> uiScale { 0.9f };
+    tarv::Engine engine;
+    std::atomic<bool> resetPending { false };
+    bool captureBlocked = true;
+    std::array<std::atomic<float>*, tarv::numParameters> rawValues {};
+
+private:
+    float raw (tarv::Param p) const noexcept { return rawValues[static_cast<std::size_t> (p)]->load(); }
+    tarv::Settings readSettings() noexcept;
+    double resolveTempo() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvProcessor)
+};

@@ -66,6 +66,10 @@ public:
     std::array<double, 2> svfBand {};
     std::array<double, 2> svfLow {};
     std::array<std::array<float, 4>, 2> phaserState {};
+
+private:
+    /** Diffusers and the feedback delay network; the last step of process(). */
+    void processRoom (std::array<float, 2>& frame) noexcept;
 };
 
 } // namespace tarv

@@ -1,4 +1,5 @@
 #include "EffectsFixture.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,6 @@
 #include <new>
 #include <random>
 #include <vector>
-
-// Counting replacements of the global allocation functions: the real-time
-// path must not reach them.
-namespace
-{
-std::atomic<long> allocationCount { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
-    if (void* block = std::malloc (size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void operator delete (void* block) noexcept { std::free (block); }
-void operator delete[] (void* block) noexcept { std::free (block); }
-void operator delete (void* block, std::size_t) noexcept { std::free (block); }
-void operator delete[] (void* block, std::size_t) noexcept { std::free (block); }
 
 namespace
 {
@@ -58,22 +37,16 @@ tarv::Settings everythingAtTheTop()
     return s;
 }
 
-TEST (EffectsRealtime, CounterSeesAllocations)
-{
-    static std::vector<float>* volatile escaped = nullptr; // keeps the pair from being elided
-    const long before = allocationCount.load();
-    escaped = new std::vector<float> (16);
-    delete escaped;
-    EXPECT_EQ (allocationCount.load() - before, 2) << "the vector object and its storage";
-}
-
 TEST (EffectsRealtime, BeginBlockAndProcessNeverAllocate)
 {
     Chain chain (everythingAtTheTop());
     std::minstd_rand random (5);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
-    const long before = allocationCount.load();
+    if (! tarv::test::RealtimeGuard::isAvailable())
+        GTEST_SKIP() << "allocation hooks are left out of sanitizer builds";
+
+    tarv::test::RealtimeGuard guard;
     for (int block = 0; block < 200; ++block)
     {
         auto settings = everythingAtTheTop();
@@ -87,7 +60,8 @@ TEST (EffectsRealtime, BeginBlockAndProcessNeverAllocate)
             chain.effects.process (frame);
         }
     }
-    EXPECT_EQ (allocationCount.load() - before, 0);
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.deallocations(), 0u);
 }
 
 //==============================================================================

@@ -181,6 +181,11 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     addAndMakeVisible (uiSizeBox);
     uiSizeBox.onChange = [this] { applyUiSizeChoice(); };
 
+    // A slider's text box copies its colours from the look when it is made;
+    // the rotary ones were made before their slider joined the editor, with
+    // the default look's outline. Let every child pick up this look's colours.
+    sendLookAndFeelChange();
+
     using tarv::window::designHeight;
     using tarv::window::designWidth;
     setResizable (true, true);

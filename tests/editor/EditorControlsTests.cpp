@@ -106,6 +106,27 @@ TEST_F (Editor, TextBoxSlidersStylesAndSizes)
     }
 }
 
+TEST_F (Editor, EveryTextBoxTakesTheLooksColours)
+{
+    std::vector<juce::Slider*> withBoxes;
+    for (auto& s : editor->detailSliders)
+        withBoxes.push_back (&s);
+    for (auto& s : editor->mainSliders)
+        withBoxes.push_back (&s);
+
+    for (auto* slider : withBoxes)
+    {
+        const juce::Label* box = nullptr;
+        for (auto* child : slider->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack)
+            << slider->getComponentID() << " " << slider->getTextFromValue (slider->getValue());
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), juce::Colour (0xffedf5ee));
+    }
+}
+
 TEST_F (Editor, BoxesHoldTheirItems)
 {
     const auto items = [] (const juce::ComboBox& box)

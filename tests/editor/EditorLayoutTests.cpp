@@ -120,6 +120,7 @@ TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
             ++unscaled;
         }
     EXPECT_EQ (unscaled, 2);
+    EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
 }
 
 TEST_F (EditorLayout, ResizeLimitsAndAspectRatio)

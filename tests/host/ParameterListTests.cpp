@@ -170,7 +170,6 @@ TEST_F (TarvParameters, AutomationReachesTheProcessorOnItsGrid)
 {
     const auto mix = vst3IdOf ("mix");
     const auto sweep = vst3IdOf ("sweep");
-    const auto bypass = bypassId;
 
     ASSERT_EQ (instance->setupProcessing (48000.0, 256), kResultTrue);
     ASSERT_EQ (instance->activate(), kResultTrue);
@@ -178,19 +177,19 @@ TEST_F (TarvParameters, AutomationReachesTheProcessorOnItsGrid)
     vst3host::ParameterChanges changes;
     changes.add (mix, 0.123456);
     changes.add (sweep, 0.5, 100);
-    changes.add (bypass, 1.0);
+    changes.add (bypassId, 1.0);
 
     const vst3host::Channels input (2, std::vector<float> (256, 0.0f));
     vst3host::Channels output;
     ASSERT_EQ (instance->process (input, output, { nullptr, &changes }), kResultTrue);
 
-    // The controller learns the processor's values as it does on a project
-    // load: from the component's state.
+    // As on a project load, the host hands the controller the component's
+    // state; the framework's controller then reads the processor's values.
     instance->syncController();
 
     auto& controller = instance->controller();
     EXPECT_NEAR (controller.getParamNormalized (mix), 0.12, floatTolerance); // snapped to the 0.01 grid
     // 0.5 is 8.1875 beats before snapping to the quarter-beat grid, 8.25 after.
     EXPECT_NEAR (controller.getParamNormalized (sweep), normalised (8.25, 0.25, 32, 0.5), floatTolerance);
-    EXPECT_EQ (controller.getParamNormalized (bypass), 1.0);
+    EXPECT_EQ (controller.getParamNormalized (bypassId), 1.0);
 }

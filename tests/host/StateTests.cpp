@@ -37,4 +37,12 @@ TEST_F (TarvBundle, ComponentStateCarriesTheBypassToAnotherInstance)
 
     ASSERT_EQ (restored->setComponentState (state), kResultTrue);
     EXPECT_EQ (restored->controller().getParamNormalized (bypassId), 1.0);
+
+    // The controller tells the host to re-read every parameter value.
+    const auto events = restored->componentHandler().events();
+    EXPECT_TRUE (std::any_of (events.begin(), events.end(), [] (const auto& event)
+    {
+        return event.call == vst3host::ComponentHandler::Call::restartComponent
+            && (event.flags & Vst::kParamValuesChanged) != 0;
+    }));
 }

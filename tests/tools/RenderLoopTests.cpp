@@ -22,7 +22,7 @@ juce::AudioBuffer<float> ramp (int numChannels, int numSamples)
 
 RenderResult renderScore (TarvProcessor& processor, const char* score, const juce::AudioBuffer<float>& input)
 {
-    const auto cues = resolvePerformance (parseScore (score, "score.txt"), processor, rate);
+    const auto cues = resolvePerformance (parseScore (score, "score.txt"), processor.parameters, rate);
     return renderPerformance (processor, input, rate, blockSize, cues);
 }
 

@@ -73,7 +73,7 @@ int render (const CommandLineOptions& options)
 
     if (options.listParameters)
     {
-        print (stdout, describeParameters (processor));
+        print (stdout, describeParameters (processor.parameters));
         return 0;
     }
     if (options.printDemoScore)
@@ -93,7 +93,7 @@ int render (const CommandLineOptions& options)
         checkCanWrite (*options.plot);
     }
     const double rate = source.sampleRate;
-    const auto cues = resolvePerformance (gatherScore (options), processor, rate);
+    const auto cues = resolvePerformance (gatherScore (options), processor.parameters, rate);
 
     ProgressBar progress (! options.quiet);
     const auto result = renderPerformance (processor, source.samples, rate, options.blockSize, cues,

@@ -2,6 +2,7 @@
 
 #include "RenderError.h"
 #include "Score.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -82,27 +83,27 @@ juce::String plainValueToText (const juce::RangedAudioParameter& parameter, floa
     return number (plainValue);
 }
 
-juce::Array<juce::RangedAudioParameter*> scoreParameters (juce::AudioProcessor& processor)
+juce::Array<juce::RangedAudioParameter*> scoreParameters (juce::AudioProcessorValueTreeState& parameters)
 {
     juce::Array<juce::RangedAudioParameter*> result;
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            result.add (ranged);
+    for (const char* id : parameterIds)
+        if (auto* parameter = parameters.getParameter (id))
+            result.add (parameter);
     return result;
 }
 
-juce::String parameterIdList (juce::AudioProcessor& processor)
+juce::String parameterIdList (juce::AudioProcessorValueTreeState& parameters)
 {
     juce::StringArray ids;
-    for (auto* parameter : scoreParameters (processor))
+    for (auto* parameter : scoreParameters (parameters))
         ids.add (parameter->paramID);
     return ids.joinIntoString (", ");
 }
 
-juce::String describeParameters (juce::AudioProcessor& processor)
+juce::String describeParameters (juce::AudioProcessorValueTreeState& parameters)
 {
     juce::String text;
-    for (auto* parameter : scoreParameters (processor))
+    for (auto* parameter : scoreParameters (parameters))
     {
         const auto& range = parameter->getNormalisableRange();
         juce::String values;

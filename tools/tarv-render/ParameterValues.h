@@ -11,13 +11,13 @@ namespace tarv::render
 float plainValueFromText (const juce::RangedAudioParameter& parameter, const juce::String& text);
 
 /** The processor's parameters that a score can set, in host order. */
-juce::Array<juce::RangedAudioParameter*> scoreParameters (juce::AudioProcessor& processor);
+juce::Array<juce::RangedAudioParameter*> scoreParameters (juce::AudioProcessorValueTreeState& parameters);
 
 /** "capture, start, end, ..." */
-juce::String parameterIdList (juce::AudioProcessor& processor);
+juce::String parameterIdList (juce::AudioProcessorValueTreeState& parameters);
 
 /** One line per parameter: ID, name, range or choices, default. */
-juce::String describeParameters (juce::AudioProcessor& processor);
+juce::String describeParameters (juce::AudioProcessorValueTreeState& parameters);
 
 /** A plain value as the score would write it back ("1/8", "on", "-6"). */
 juce::String plainValueToText (const juce::RangedAudioParameter& parameter, float plainValue);

@@ -12,16 +12,13 @@ namespace tarv::render
 
 namespace
 {
-juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+juce::RangedAudioParameter* findParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
 {
-    for (auto* parameter : scoreParameters (processor))
-        if (parameter->paramID == id)
-            return parameter;
-    return nullptr;
+    return parameters.getParameter (id);
 }
 
 /** The value part of an entry, checked; throws with the entry's origin. */
-Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessor& processor)
+Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessorValueTreeState& parameters)
 {
     Cue cue;
     cue.origin = entry.origin;
@@ -39,10 +36,10 @@ Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessor& processor)
         return cue;
     }
 
-    cue.parameter = findParameter (processor, entry.target);
+    cue.parameter = findParameter (parameters, entry.target);
     if (cue.parameter == nullptr)
         throw RenderError (entry.origin + ": unknown parameter \"" + entry.target + "\"; valid are "
-                           + parameterIdList (processor) + " and " + hostTempoTarget);
+                           + parameterIdList (parameters) + " and " + hostTempoTarget);
 
     try
     {
@@ -55,25 +52,25 @@ Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessor& processor)
     return cue;
 }
 
-float currentPlainValue (juce::AudioProcessor& processor, const char* id)
+float currentPlainValue (juce::AudioProcessorValueTreeState& parameters, const char* id)
 {
-    auto* parameter = findParameter (processor, id);
+    auto* parameter = findParameter (parameters, id);
     return parameter->convertFrom0to1 (parameter->getValue());
 }
 } // namespace
 
-double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessor& processor)
+double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters)
 {
     std::optional<double> hostBpm = defaultHostBpm;
-    bool followHost = currentPlainValue (processor, idOf (Param::host)) >= 0.5f;
-    double manualBpm = currentPlainValue (processor, idOf (Param::tempo));
+    bool followHost = currentPlainValue (parameters, idOf (Param::host)) >= 0.5f;
+    double manualBpm = currentPlainValue (parameters, idOf (Param::tempo));
 
     for (const auto& entry : entries)
     {
         if (entry.time.amount != 0.0)
             continue;
 
-        const auto cue = cueWithoutTime (entry, processor);
+        const auto cue = cueWithoutTime (entry, parameters);
         if (cue.parameter == nullptr)
             hostBpm = cue.hostBpm;
         else if (cue.parameter->paramID == idOf (Param::host))
@@ -87,15 +84,15 @@ double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessor&
     return juce::jlimit (30.0, 300.0, bpm);
 }
 
-std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessor& processor,
+std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters,
                                      double sampleRate)
 {
-    const double bpm = scoreTempo (entries, processor);
+    const double bpm = scoreTempo (entries, parameters);
     std::vector<Cue> cues;
 
     for (const auto& entry : entries)
     {
-        auto cue = cueWithoutTime (entry, processor);
+        auto cue = cueWithoutTime (entry, parameters);
         const double seconds = entry.time.inBeats ? entry.time.amount * 60.0 / bpm : entry.time.amount;
         // The small allowance keeps 0.7 s at 44100 Hz on sample 30870, not 30869.
         // Far-off times saturate instead of overflowing; they fall after the end anyway.

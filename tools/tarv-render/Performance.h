@@ -32,10 +32,10 @@ inline constexpr double defaultHostBpm = 120.0;
     their written order). Beat times count at the score's tempo: the tempo
     the processor follows at time 0 once the entries at time 0 are applied.
     Throws RenderError naming the entry. */
-std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessor& processor,
+std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters,
                                      double sampleRate);
 
 /** The tempo at which the entries' beat times are counted. */
-double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessor& processor);
+double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters);
 
 } // namespace tarv::render

@@ -180,7 +180,7 @@ void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotD
         if (block.loopMs > 0.0f && block.loopMs != labelledMs && x0 - lastLabelX > 70.0f)
         {
             g.setColour (colours::loop.darker (0.3f));
-            g.drawText (juce::String (block.loopMs, 1) + " ms",
+            g.drawText (juce::String (block.loopMs, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " ms",
                         juce::Rectangle<float> (x0 + 3.0f, yOf (block.loopMs) - 18.0f, 90.0f, 16.0f),
                         juce::Justification::bottomLeft);
             labelledMs = block.loopMs;

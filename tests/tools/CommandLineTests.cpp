@@ -160,12 +160,28 @@ TEST (CommandLine, PlotIsAPngOfTheRender)
     EXPECT_EQ (image.getHeight(), 900);
 }
 
-TEST (CommandLine, ScoreWarnsAboutChangesAfterTheEnd)
+// Entries that cannot do anything still render, with a warning that says why.
+TEST (CommandLine, WarnsAboutScoreEntriesThatDoNothing)
 {
-    ScratchFolder folder;
-    writeWav (folder.file ("in.wav"), noise (2, 4800), 48000.0); // 0.1 s
-    const auto result = runRender ({ folder.path ("in.wav"), folder.path ("out.wav"), "--at", "3", "capture", "on" });
-    EXPECT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("warning: --at 3 capture on comes after the end")) << result.output;
+    struct Case
+    {
+        juce::StringArray at;
+        const char* expected;
+    };
+    const Case cases[] {
+        { { "3", "capture", "on" }, "warning: --at 3 capture on comes after the end of the audio (0.100 s)" },
+        { { "0", "capture", "on" }, "warning: the capture at 0.000 s started no loop (capture on in the first block" },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchFolder folder;
+        writeWav (folder.file ("in.wav"), noise (2, 4800), 48000.0); // 0.1 s
+        juce::StringArray arguments { folder.path ("in.wav"), folder.path ("out.wav"), "--at" };
+        arguments.addArray (c.at);
+        const auto result = runRender (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains (c.expected)) << result.output;
+        EXPECT_TRUE (folder.file ("out.wav").existsAsFile());
+    }
 }
 } // namespace

@@ -12,7 +12,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using namespace tarv::render;
 
@@ -65,6 +67,29 @@ AudioFileContents loadSource (const CommandLineOptions& options)
     return contents;
 }
 
+/** Presses of capture after which the plug-in published no loop: most
+    often a capture already on in the first block, which the plug-in ignores
+    until it has seen capture off (as after loading a project). */
+void warnAboutCapturesThatStartedNoLoop (const RenderResult& result, double rate)
+{
+    for (std::size_t i = 0; i < result.captures.size(); ++i)
+    {
+        const auto& press = result.captures[i];
+        if (! press.pressed)
+            continue;
+        const auto until = i + 1 < result.captures.size() ? result.captures[i + 1].sample
+                                                           : std::numeric_limits<juce::int64>::max();
+        const bool looped = std::any_of (result.blocks.begin(), result.blocks.end(), [&] (const BlockReport& block)
+                                         { return block.start >= press.sample && block.start < until && block.loopMs > 0.0f; });
+        if (! looped)
+            print (stderr, "tarv-render: warning: the capture at " + juce::String (press.sample / rate, 3)
+                               + " s started no loop" + (press.sample == 0 ? " (capture on in the first block waits "
+                                                                             "until capture has been off)"
+                                                                           : juce::String())
+                               + "\n");
+    }
+}
+
 juce::String channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
 
 int render (const CommandLineOptions& options)
@@ -104,6 +129,8 @@ int render (const CommandLineOptions& options)
     for (const auto& cue : result.unplayed)
         print (stderr, "tarv-render: warning: " + cue.origin + " comes after the end of the audio ("
                            + juce::String (seconds, 3) + " s) and was not applied\n");
+
+    warnAboutCapturesThatStartedNoLoop (result, rate);
 
     writeAudioFile (options.output, format, result.output, rate);
 

@@ -118,6 +118,7 @@ juce::String helpText()
                "Options:\n"
                "  --score FILE             apply the performance score in FILE (format below)\n"
                "  --at TIME PARAM VALUE    one more score entry; may be repeated\n"
+               "                           (with --demo both add to the demo's own score)\n"
                "  --block N                samples per processBlock call (default 512)\n"
                "  --rate HZ                sample rate of the demo (default 48000); files are\n"
                "                           processed at their own rate, never resampled\n"

@@ -1,0 +1,141 @@
+#include "CommandLine.h"
+
+#include "RenderError.h"
+
+#include <cmath>
+
+namespace tarv::render
+{
+
+namespace
+{
+/** Walks the arguments, handing out option values with clear errors. */
+class Arguments
+{
+public:
+    explicit Arguments (const juce::StringArray& a) : arguments (a) {}
+
+    bool done() const { return index >= arguments.size(); }
+    juce::String next() { return arguments[index++]; }
+
+    juce::String valueFor (const juce::String& option)
+    {
+        if (done())
+            throw UsageError (option + " needs a value");
+        return next();
+    }
+
+    int integerFor (const juce::String& option, int lowest, int highest)
+    {
+        const auto text = valueFor (option);
+        double value = 0.0;
+        if (! parseNumber (text, value) || value != std::floor (value) || value < lowest || value > highest)
+            throw UsageError (option + " takes a whole number from " + juce::String (lowest) + " to "
+                              + juce::String (highest) + ", not \"" + text + "\"");
+        return static_cast<int> (value);
+    }
+
+private:
+    const juce::StringArray& arguments;
+    int index = 0;
+};
+
+juce::File resolvePath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
+CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
+{
+    CommandLineOptions options;
+    juce::StringArray positional;
+    Arguments args (arguments);
+
+    while (! args.done())
+    {
+        const auto argument = args.next();
+        if (argument == "--help" || argument == "-h")
+            options.showHelp = true;
+        else if (argument == "--list-parameters")
+            options.listParameters = true;
+        else if (argument == "--print-demo-score")
+            options.printDemoScore = true;
+        else if (argument == "--quiet" || argument == "-q")
+            options.quiet = true;
+        else if (argument == "--demo")
+            options.demo = true;
+        else if (argument == "--score")
+            options.score = resolvePath (args.valueFor (argument));
+        else if (argument == "--plot")
+            options.plot = resolvePath (args.valueFor (argument));
+        else if (argument == "--block")
+            options.blockSize = args.integerFor (argument, 1, 65536);
+        else if (argument == "--rate")
+            options.sampleRate = args.integerFor (argument, 8000, 384000);
+        else if (argument == "--bits")
+        {
+            options.bits = args.integerFor (argument, 16, 32);
+            if (options.bits != 16 && options.bits != 24 && options.bits != 32)
+                throw UsageError ("--bits takes 16, 24 or 32, not " + juce::String (options.bits));
+        }
+        else if (argument == "--at")
+        {
+            const auto time = args.valueFor (argument);
+            const auto target = args.valueFor (argument);
+            const auto value = args.valueFor (argument);
+            options.atEntries.push_back (parseAtOption (time, target, value));
+        }
+        else if (argument.startsWith ("-") && argument.length() > 1)
+            throw UsageError ("unknown option \"" + argument + "\"");
+        else
+            positional.add (argument);
+    }
+
+    if (options.showHelp || options.listParameters || options.printDemoScore)
+        return options;
+
+    const int expected = options.demo ? 1 : 2;
+    if (positional.size() != expected)
+        throw UsageError (options.demo ? "--demo takes one output file: tarv-render --demo OUT.wav"
+                                       : "expected an input and an output file: tarv-render IN.wav OUT.wav");
+
+    if (! options.demo)
+        options.input = resolvePath (positional[0]);
+    options.output = resolvePath (positional[expected - 1]);
+    return options;
+}
+
+juce::String helpText()
+{
+    return juce::String (
+               "tarv-render: runs the TARV plug-in's processor over an audio file, as a host would.\n"
+               "\n"
+               "Usage:\n"
+               "  tarv-render [options] IN OUT         process IN (WAV, AIFF, FLAC, Ogg; mono or stereo)\n"
+               "  tarv-render [options] --demo OUT     render the built-in drum-and-bass demo\n"
+               "\n"
+               "Options:\n"
+               "  --score FILE             apply the performance score in FILE (format below)\n"
+               "  --at TIME PARAM VALUE    one more score entry; may be repeated\n"
+               "                           (with --demo both add to the demo's own score)\n"
+               "  --block N                samples per processBlock call (default 512)\n"
+               "  --rate HZ                sample rate of the demo (default 48000); files are\n"
+               "                           processed at their own rate, never resampled\n"
+               "  --bits 16|24|32          output sample format: WAV defaults to 32-bit float,\n"
+               "                           AIFF and FLAC to 24-bit\n"
+               "  --plot OUT.png           also draw the input, output, capture and release times\n"
+               "                           and the published loop length\n"
+               "  --quiet, -q              no progress bar and no summary\n"
+               "  --list-parameters        the parameter IDs, ranges and defaults\n"
+               "  --print-demo-score       the demo's score, an example of the format\n"
+               "  --help, -h               this text\n"
+               "\n"
+               "The output has the input's sample rate, channel count and length. It is written\n"
+               "beside its destination under a temporary name and renamed when complete.\n"
+               "Exit status: 0 done, 1 error, 2 bad command line.\n"
+               "\n")
+           + scoreFormatHelp();
+}
+
+} // namespace tarv::render

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Score.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace tarv::render
+{
+
+/** What the command line asks for. Paths are resolved against the working
+    folder. */
+struct CommandLineOptions
+{
+    bool showHelp = false;
+    bool listParameters = false;
+    bool printDemoScore = false;
+    bool demo = false;
+    bool quiet = false;
+
+    juce::File input;
+    juce::File output;
+    std::optional<juce::File> plot;
+    std::optional<juce::File> score;
+    std::vector<ScoreEntry> atEntries;
+
+    int blockSize = 512;
+    std::optional<double> sampleRate;
+    int bits = 0; // 0: the output format's default
+};
+
+/** Parses the arguments after the program name. Throws UsageError. */
+CommandLineOptions parseCommandLine (const juce::StringArray& arguments);
+
+juce::String helpText();
+
+} // namespace tarv::render

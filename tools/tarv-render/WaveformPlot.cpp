@@ -1,0 +1,327 @@
+#include "WaveformPlot.h"
+
+#include "OutputFile.h"
+#include "RenderError.h"
+
+#include <cmath>
+
+namespace tarv::render
+{
+
+namespace
+{
+namespace colours
+{
+const juce::Colour background { 0xffffffff };
+const juce::Colour panel { 0xfff6f7f9 };
+const juce::Colour frame { 0xffb8bec9 };
+const juce::Colour grid { 0xffe1e4ea };
+const juce::Colour text { 0xff1f2430 };
+const juce::Colour mutedText { 0xff5b6473 };
+const juce::Colour left { 0xff2b6cb0 };
+const juce::Colour right { 0xffd53f8c };
+const juce::Colour capture { 0xff2f855a };
+const juce::Colour release { 0xffc53030 };
+const juce::Colour loop { 0xffdd6b20 };
+} // namespace colours
+
+/** A round tick spacing that gives about targetTicks ticks over span. */
+double tickStep (double span, int targetTicks)
+{
+    const double raw = span / targetTicks;
+    const double magnitude = std::pow (10.0, std::floor (std::log10 (raw)));
+    for (double multiple : { 1.0, 2.0, 5.0 })
+        if (raw <= multiple * magnitude)
+            return multiple * magnitude;
+    return 10.0 * magnitude;
+}
+
+juce::String tickLabel (double value, double step)
+{
+    const int decimals = step >= 1.0 ? 0 : static_cast<int> (std::ceil (-std::log10 (step) - 1.0e-9));
+    return juce::String (value, decimals);
+}
+
+/** Maps time to x, shared by all panels. */
+struct TimeAxis
+{
+    float left, width;
+    double seconds;
+
+    float x (double t) const { return left + static_cast<float> (t / seconds) * width; }
+};
+
+void drawVerticalLabel (juce::Graphics& g, const juce::String& label, float centreX, float centreY)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centreX, centreY));
+    g.setColour (colours::mutedText);
+    g.setFont (juce::Font (15.0f));
+    g.drawText (label, juce::Rectangle<float> (centreX - 120.0f, centreY - 10.0f, 240.0f, 20.0f),
+                juce::Justification::centred);
+}
+
+void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, const TimeAxis& axis, double timeStep,
+                     const juce::String& name)
+{
+    g.setColour (colours::panel);
+    g.fillRect (area);
+
+    g.setColour (colours::grid);
+    for (double t = 0.0; t <= axis.seconds + 1.0e-9; t += timeStep)
+        g.drawVerticalLine (juce::roundToInt (axis.x (t)), area.getY(), area.getBottom());
+
+    g.setColour (colours::text);
+    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    g.drawText (name, area.reduced (10.0f, 6.0f).removeFromTop (20.0f), juce::Justification::topLeft);
+}
+
+/** A min/max envelope per pixel column, the usual way to draw audio that
+    has many samples per pixel. Stereo gets two lanes, left above right, as
+    in a DAW's track view. */
+void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const juce::AudioBuffer<float>& audio,
+                   const TimeAxis& axis, const juce::String& name, double timeStep)
+{
+    drawPanelFrame (g, area, axis, timeStep, name);
+
+    const int numChannels = audio.getNumChannels();
+    const int total = audio.getNumSamples();
+    const int columns = static_cast<int> (axis.width);
+    auto lanes = area.withTrimmedTop (22.0f);
+    const float laneHeight = lanes.getHeight() / static_cast<float> (std::max (1, numChannels));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto lane = lanes.removeFromTop (laneHeight);
+        const auto colour = channel == 0 ? colours::left : colours::right;
+        const auto yOf = [lane] (float value)
+        { return lane.getCentreY() - juce::jlimit (-1.0f, 1.0f, value) * (lane.getHeight() * 0.5f - 6.0f); };
+
+        g.setFont (juce::Font (13.0f));
+        for (float level : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+        {
+            const float y = yOf (level);
+            g.setColour (level == 0.0f ? colours::frame : colours::grid);
+            g.drawHorizontalLine (juce::roundToInt (y), area.getX(), area.getRight());
+            if (level == 0.5f || level == -0.5f)
+                continue;
+            // Full-scale labels sit inside their lane so neighbouring lanes' labels never touch.
+            const float labelTop = level > 0.0f ? y - 2.0f : (level < 0.0f ? y - 14.0f : y - 8.0f);
+            g.setColour (colours::mutedText);
+            g.drawText (juce::String (static_cast<int> (level)), juce::Rectangle<float> (area.getX() - 30.0f, labelTop, 24.0f, 16.0f),
+                        juce::Justification::centredRight);
+        }
+        if (channel > 0)
+        {
+            g.setColour (colours::frame);
+            g.drawHorizontalLine (juce::roundToInt (lane.getY()), area.getX(), area.getRight());
+        }
+
+        g.setColour (colour.withAlpha (0.85f));
+        const float* samples = audio.getReadPointer (channel);
+        for (int column = 0; column < columns && total > 0; ++column)
+        {
+            const int first = static_cast<int> (static_cast<juce::int64> (column) * total / columns);
+            const int last = std::max (first + 1, static_cast<int> (static_cast<juce::int64> (column + 1) * total / columns));
+            const auto range = juce::FloatVectorOperations::findMinAndMax (samples + first, std::min (last, total) - first);
+            g.drawVerticalLine (juce::roundToInt (axis.left) + column, yOf (range.getEnd()) - 0.5f,
+                                yOf (range.getStart()) + 0.5f);
+        }
+
+        if (numChannels > 1)
+        {
+            g.setColour (colour);
+            g.setFont (juce::Font (14.0f, juce::Font::bold));
+            g.drawText (channel == 0 ? "L" : "R", lane.reduced (8.0f, 4.0f), juce::Justification::topRight);
+        }
+    }
+
+    g.setColour (colours::frame);
+    g.drawRect (area, 1.0f);
+}
+
+void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotData& data, const TimeAxis& axis,
+                     double timeStep)
+{
+    drawPanelFrame (g, area, axis, timeStep, "Loop length published by the plug-in");
+
+    float peakMs = 0.0f;
+    for (const auto& block : data.blocks)
+        peakMs = std::max (peakMs, block.loopMs);
+    const double topMs = peakMs > 0.0f ? peakMs * 1.15 : 100.0;
+    const double msStep = tickStep (topMs, 4);
+    const auto yOf = [area, topMs] (double ms)
+    { return area.getBottom() - static_cast<float> (ms / topMs) * (area.getHeight() - 28.0f); };
+
+    g.setFont (juce::Font (13.0f));
+    for (double ms = 0.0; ms <= topMs; ms += msStep)
+    {
+        const float y = yOf (ms);
+        g.setColour (colours::grid);
+        g.drawHorizontalLine (juce::roundToInt (y), area.getX(), area.getRight());
+        g.setColour (colours::mutedText);
+        g.drawText (tickLabel (ms, msStep), juce::Rectangle<float> (area.getX() - 58.0f, y - 8.0f, 52.0f, 16.0f),
+                    juce::Justification::centredRight);
+    }
+
+    // A step line: the value holds for the whole block that published it.
+    juce::Path steps;
+    steps.startNewSubPath (axis.x (0.0), yOf (0.0));
+    float labelledMs = 0.0f;
+    float lastLabelX = -1000.0f;
+    for (const auto& block : data.blocks)
+    {
+        const float x0 = axis.x (block.start / data.sampleRate);
+        const float x1 = axis.x ((block.start + block.numSamples) / data.sampleRate);
+        steps.lineTo (x0, yOf (block.loopMs));
+        steps.lineTo (x1, yOf (block.loopMs));
+
+        // Label the lengths where they change, as long as the labels do not collide.
+        if (block.loopMs > 0.0f && block.loopMs != labelledMs && x0 - lastLabelX > 70.0f)
+        {
+            g.setColour (colours::loop.darker (0.3f));
+            g.drawText (juce::String (block.loopMs, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " ms",
+                        juce::Rectangle<float> (x0 + 3.0f, yOf (block.loopMs) - 18.0f, 90.0f, 16.0f),
+                        juce::Justification::bottomLeft);
+            labelledMs = block.loopMs;
+            lastLabelX = x0;
+        }
+        if (block.loopMs == 0.0f)
+            labelledMs = 0.0f;
+    }
+
+    auto filled = steps;
+    filled.lineTo (axis.x (axis.seconds), yOf (0.0));
+    filled.closeSubPath();
+    g.setColour (colours::loop.withAlpha (0.15f));
+    g.fillPath (filled);
+    g.setColour (colours::loop);
+    g.strokePath (steps, juce::PathStrokeType (2.0f));
+
+    g.setColour (colours::frame);
+    g.drawRect (area, 1.0f);
+}
+
+void drawMarkers (juce::Graphics& g, float top, float bottom, const PlotData& data, const TimeAxis& axis)
+{
+    const float dashes[] { 7.0f, 5.0f };
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    for (const auto& marker : data.captures)
+    {
+        const double seconds = marker.sample / data.sampleRate;
+        const float x = axis.x (seconds);
+        const auto colour = marker.pressed ? colours::capture : colours::release;
+        g.setColour (colour);
+        g.drawDashedLine ({ x, top, x, bottom }, dashes, 2, 1.8f);
+        g.drawText ((marker.pressed ? "capture " : "release ") + juce::String (seconds, 3) + " s",
+                    juce::Rectangle<float> (x - 70.0f, top - 19.0f, 140.0f, 16.0f), juce::Justification::centred);
+    }
+}
+
+void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool stereo)
+{
+    struct Item
+    {
+        juce::Colour colour;
+        juce::String label;
+        bool dashed;
+    };
+    juce::Array<Item> items;
+    if (stereo)
+    {
+        items.add ({ colours::left, "Left", false });
+        items.add ({ colours::right, "Right", false });
+    }
+    else
+    {
+        items.add ({ colours::left, "Mono", false });
+    }
+    items.add ({ colours::capture, "Capture", true });
+    items.add ({ colours::release, "Release", true });
+    items.add ({ colours::loop, "Loop length", false });
+
+    g.setFont (juce::Font (15.0f));
+    const float dashes[] { 5.0f, 3.0f };
+    float x = area.getRight();
+    for (int i = items.size(); --i >= 0;)
+    {
+        const auto& item = items.getReference (i);
+        const float labelWidth = g.getCurrentFont().getStringWidthFloat (item.label) + 4.0f;
+        x -= labelWidth;
+        g.setColour (colours::text);
+        g.drawText (item.label, juce::Rectangle<float> (x, area.getY(), labelWidth, area.getHeight()),
+                    juce::Justification::centredLeft);
+        x -= 30.0f;
+        g.setColour (item.colour);
+        const float y = area.getCentreY();
+        if (item.dashed)
+            g.drawDashedLine ({ x, y, x + 24.0f, y }, dashes, 2, 2.0f);
+        else
+            g.fillRect (x, y - 4.0f, 24.0f, 8.0f);
+        x -= 22.0f;
+    }
+}
+} // namespace
+
+juce::Image drawPlot (const PlotData& data)
+{
+    juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (colours::background);
+
+    g.setColour (colours::text);
+    g.setFont (juce::Font (24.0f, juce::Font::bold));
+    g.drawText (data.title, juce::Rectangle<int> (90, 14, plotWidth - 120, 30), juce::Justification::centredLeft);
+    g.setColour (colours::mutedText);
+    g.setFont (juce::Font (15.0f));
+    g.drawText (data.subtitle, juce::Rectangle<int> (90, 46, plotWidth - 120, 20), juce::Justification::centredLeft);
+    drawLegend (g, { 90.0f, 46.0f, plotWidth - 120.0f, 20.0f }, data.input.getNumChannels() > 1);
+
+    const int total = data.input.getNumSamples();
+    const double seconds = total > 0 ? total / data.sampleRate : 1.0;
+    const TimeAxis axis { 90.0f, plotWidth - 120.0f, seconds };
+    const double timeStep = tickStep (seconds, 12);
+
+    auto area = juce::Rectangle<float> (axis.left, 98.0f, axis.width, plotHeight - 98.0f - 62.0f);
+    const float gap = 22.0f;
+    const float waveHeight = (area.getHeight() - 2.0f * gap) * 0.375f;
+    const auto inputArea = area.removeFromTop (waveHeight);
+    area.removeFromTop (gap);
+    const auto outputArea = area.removeFromTop (waveHeight);
+    area.removeFromTop (gap);
+    const auto loopArea = area;
+
+    drawWaveform (g, inputArea, data.input, axis, "Input", timeStep);
+    drawWaveform (g, outputArea, data.output, axis, "Output", timeStep);
+    drawLoopLength (g, loopArea, data, axis, timeStep);
+    drawMarkers (g, inputArea.getY(), loopArea.getBottom(), data, axis);
+
+    drawVerticalLabel (g, "Amplitude", 24.0f, inputArea.getCentreY());
+    drawVerticalLabel (g, "Amplitude", 24.0f, outputArea.getCentreY());
+    drawVerticalLabel (g, "Loop length (ms)", 18.0f, loopArea.getCentreY());
+
+    g.setFont (juce::Font (13.0f));
+    g.setColour (colours::mutedText);
+    for (double t = 0.0; t <= seconds + 1.0e-9; t += timeStep)
+        g.drawText (tickLabel (t, timeStep), juce::Rectangle<float> (axis.x (t) - 30.0f, loopArea.getBottom() + 4.0f, 60.0f, 16.0f),
+                    juce::Justification::centredTop);
+    g.setFont (juce::Font (15.0f));
+    g.drawText ("Time (s)", juce::Rectangle<float> (axis.left, loopArea.getBottom() + 26.0f, axis.width, 20.0f),
+                juce::Justification::centred);
+    return image;
+}
+
+void writePlot (const juce::File& target, const PlotData& data)
+{
+    const auto image = drawPlot (data);
+    juce::MemoryBlock encoded;
+    {
+        juce::MemoryOutputStream stream (encoded, false);
+        juce::PNGImageFormat png;
+        if (! png.writeImageToStream (image, stream))
+            throw RenderError ("cannot write \"" + target.getFullPathName() + "\": PNG encoding failed");
+    }
+    writeFileAtomically (target, encoded);
+}
+
+} // namespace tarv::render

@@ -11,6 +11,8 @@
 namespace
 {
 using effects_test::Chain;
+using effects_test::firstNonZero;
+using effects_test::impulseResponse;
 
 constexpr float impulse = 0.8f;
 
@@ -21,18 +23,7 @@ std::vector<std::array<float, 2>> echoesOf (tarv::Settings settings, int frames,
     settings.delay = 1.0f;
     Chain chain (settings, sampleRate);
     chain.settle();
-    std::vector<std::array<float, 2>> out;
-    for (int n = 0; n < frames; ++n)
-        out.push_back (chain.step (n == 0 ? impulse : 0.0f, 0.0f));
-    return out;
-}
-
-int firstNonZero (const std::vector<std::array<float, 2>>& out, std::size_t channel, int from)
-{
-    for (auto n = static_cast<std::size_t> (from); n < out.size(); ++n)
-        if (out[n][channel] != 0.0f)
-            return static_cast<int> (n);
-    return -1;
+    return impulseResponse (chain, frames, impulse);
 }
 
 TEST (EffectsDelay, SingleSamplePingPongsLeftRightLeft)

@@ -66,4 +66,24 @@ inline double sineGain (Chain& chain, double frequency, int frames)
 }
 
 inline double decibels (double gain) { return 20.0 * std::log10 (gain); }
+
+using Frames = std::vector<std::array<float, 2>>;
+
+/** The chain's answer to a single sample on the left input at frame 0. */
+inline Frames impulseResponse (Chain& chain, int frames, float leftImpulse = 1.0f)
+{
+    Frames out;
+    for (int n = 0; n < frames; ++n)
+        out.push_back (chain.step (n == 0 ? leftImpulse : 0.0f, 0.0f));
+    return out;
+}
+
+/** The first frame at or after from whose channel is not exactly zero, or -1. */
+inline int firstNonZero (const Frames& out, std::size_t channel, int from)
+{
+    for (auto n = static_cast<std::size_t> (from); n < out.size(); ++n)
+        if (out[n][channel] != 0.0f)
+            return static_cast<int> (n);
+    return -1;
+}
 } // namespace effects_test

@@ -11,6 +11,8 @@
 namespace
 {
 using effects_test::Chain;
+using effects_test::firstNonZero;
+using effects_test::impulseResponse;
 
 tarv::Settings roomOnly (float tone = 0.5f)
 {
@@ -18,22 +20,6 @@ tarv::Settings roomOnly (float tone = 0.5f)
     settings.room = 1.0f;
     settings.roomTone = tone;
     return settings;
-}
-
-std::vector<std::array<float, 2>> render (Chain& chain, int frames, float leftImpulse = 1.0f)
-{
-    std::vector<std::array<float, 2>> out;
-    for (int n = 0; n < frames; ++n)
-        out.push_back (chain.step (n == 0 ? leftImpulse : 0.0f, 0.0f));
-    return out;
-}
-
-int firstNonZero (const std::vector<std::array<float, 2>>& out, std::size_t channel, int from)
-{
-    for (auto n = static_cast<std::size_t> (from); n < out.size(); ++n)
-        if (out[n][channel] != 0.0f)
-            return static_cast<int> (n);
-    return -1;
 }
 
 //==============================================================================
@@ -53,7 +39,7 @@ TEST_P (EffectsRoomArrival, LeftImpulseReachesLeftThenRightThroughTheMatrix)
     const auto c = GetParam();
     Chain chain (roomOnly(), c.sampleRate);
     chain.settle();
-    const auto out = render (chain, c.right + 10);
+    const auto out = impulseResponse (chain, c.right + 10);
 
     EXPECT_EQ (out[0][0], 1.0f) << "the dry sample";
     EXPECT_EQ (firstNonZero (out, 0, 1), c.left);
@@ -197,7 +183,7 @@ TEST_P (EffectsRoomTone, DampingCornerRunsFrom1kTo12k)
 {
     Chain chain (roomOnly (GetParam().tone));
     chain.settle();
-    const auto out = render (chain, 1500);
+    const auto out = impulseResponse (chain, 1500);
 
     const double pole = static_cast<double> (out[1495][0]) / out[1494][0]; // 1493: length of line 0
     EXPECT_NEAR (-std::log (pole) * 48000.0 / (2.0 * 3.141592653589793), GetParam().cornerHz,

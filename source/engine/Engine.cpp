@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "EngineBlockConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,102 @@ void Engine::reset()
     effects.reset();
 }
 
-void Engine::process (float*, float*, int, const Settings&) noexcept
+void Engine::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
+    using detail::finiteOr;
+
     if (capacity == 0)
         return;
+
+    BlockConstants block;
+    block.decayTarget = std::isfinite (settings.decay) ? std::clamp (settings.decay, 0.0f, 1.0f) : 1.0f;
+    block.mixTarget = std::clamp (finiteOr (settings.mix, 1.0f), 0.0f, 1.0f);
+    block.gainTarget = std::clamp (finiteOr (settings.outputGain, 1.0f), 0.0f, 2.0f);
+
+    // After a reset the first block starts at its targets: no glide from the idle values.
+    if (snapSmoothers)
+    {
+        smoothedDecay = block.decayTarget;
+        smoothedMix = block.mixTarget;
+        smoothedGain = block.gainTarget;
+        snapSmoothers = false;
+    }
+
+    const double tempo = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
+    const double samplesPerBeat = 60.0 * sampleRate / tempo;
+    const double tighten = (std::isfinite (settings.tighten) && settings.tighten >= 0.0f)
+                               ? std::min (static_cast<double> (settings.tighten), 1.0)
+                               : 0.0;
+
+    if (settings.capture && ! previousCapture && ! looping)
+    {
+        startCapture (settings, samplesPerBeat, tighten);
+    }
+    else if (! looping || ! manualActive)
+    {
+        manualActive = settings.manualMode;
+    }
+    else if (! settings.manualMode)
+    {
+        // Leaving manual mode: carry on sweeping from the length the loop has now.
+        sweepClock = progress() * sweepSamples;
+        manualActive = false;
+    }
+
+    if (looping)
+        block.targetLength = lengthFor (tighten);
+
+    previousCapture = settings.capture;
+
+    const double ramp = 0.005 * sampleRate;
+    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
+    block.gateStep = static_cast<float> (1.0 / ramp);
+    block.crushAmount = std::clamp (finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
+    block.crushLevels = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
+    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
+    block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
+    block.crossfadeLength = std::max (1, static_cast<int> (ramp));
+
+    effects.beginBlock (settings);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Read both inputs before writing: left and right may share one buffer.
+        const float inLeft = detail::finiteOrZero (left[i]);
+        const float inRight = detail::finiteOrZero (right[i]);
+
+        const float gateTarget = (settings.capture && looping) ? 1.0f : 0.0f;
+        gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
+        smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
+        smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
+        smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
+
+        std::array<float, 2> wetFrame {};
+        if (looping)
+        {
+            loopStep (settings, block);
+            wetFrame = heldVoice;
+        }
+
+        effects.process (wetFrame);
+
+        // First-order DC blocker at 12 Hz on the chain's output.
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const float x = wetFrame[c];
+            const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
+            dcInput[c] = x;
+            dcOutput[c] = y;
+            wetFrame[c] = y;
+        }
+
+        const float wet = smoothedMix * gate;
+        left[i] = ((1.0f - wet) * inLeft + wet * wetFrame[0]) * smoothedGain;
+        right[i] = ((1.0f - wet) * inRight + wet * wetFrame[1]) * smoothedGain;
+
+        if (! looping)
+            recordFrame (inLeft, inRight);
+    }
 }
 
 } // namespace tarv

@@ -69,6 +69,23 @@ public:
     int fadeRemaining = 0;
     int fadeTotal = 1;
     bool manualActive = false;
+
+private:
+    struct BlockConstants;
+
+    // Recording, capture and release (EngineRecording.cpp)
+    void recordFrame (float inLeft, float inRight) noexcept;
+    void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;
+    void alignToOnset (int valid) noexcept;
+    void endLoop() noexcept;
+
+    // Loop length and loop voice (EngineLoop.cpp)
+    int lengthFor (double fraction) const noexcept;
+    int sweepLength() const noexcept;
+    double progress() const noexcept;
+    void loopStep (const Settings& settings, const BlockConstants& block) noexcept;
+    void computeVoice (const BlockConstants& block) noexcept;
+    float cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept;
 };
 
 } // namespace tarv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarv
+{
+
+/** Values the engine derives from the settings once per block and uses on
+    every frame of it. */
+struct Engine::BlockConstants
+{
+    float decayTarget = 1.0f;
+    float mixTarget = 1.0f;
+    float gainTarget = 1.0f;
+    float smoothing = 0.0f; // one-pole coefficient, 5 ms time constant
+    float gateStep = 1.0f; // the gate ramps 0 -> 1 in 5 ms
+    float crushAmount = 0.0f;
+    float crushLevels = 65536.0f;
+    int holdPeriod = 1; // sample-and-hold period of the bit crush
+    int edgeFadeLength = 0; // 1 ms
+    int crossfadeLength = 1; // 5 ms retarget crossfade
+    int targetLength = 0; // manual-mode loop length; only meaningful while looping
+};
+
+namespace detail
+{
+    template <typename T>
+    T finiteOr (T value, T fallback) noexcept
+    {
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    inline float finiteOrZero (float sample) noexcept { return std::isfinite (sample) ? sample : 0.0f; }
+} // namespace detail
+
+} // namespace tarv

@@ -1,0 +1,118 @@
+#include "Engine.h"
+#include "EngineBlockConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarv
+{
+
+int Engine::lengthFor (double fraction) const noexcept
+{
+    // Geometric interpolation from the captured length down to the minimum.
+    const double ratio = static_cast<double> (minimumLength) / static_cast<double> (initialLength);
+    const int length = static_cast<int> (static_cast<double> (initialLength) * std::pow (ratio, fraction));
+    return std::min (std::max (length, minimumLength), initialLength);
+}
+
+int Engine::sweepLength() const noexcept
+{
+    return lengthFor (std::min (sweepClock / sweepSamples, 1.0));
+}
+
+double Engine::progress() const noexcept
+{
+    // The exponent that gives the current length back from lengthFor().
+    if (initialLength <= minimumLength)
+        return 0.0;
+
+    const double initial = initialLength;
+    const double exponent = std::log (initial / static_cast<double> (loopLength))
+                            / std::log (initial / static_cast<double> (minimumLength));
+    return std::clamp (exponent, 0.0, 1.0);
+}
+
+void Engine::loopStep (const Settings& settings, const BlockConstants& block) noexcept
+{
+    if (settings.manualMode && fadeRemaining == 0 && block.targetLength != loopLength)
+    {
+        fadeOldLength = loopLength;
+        fadeOldPosition = playPosition;
+        fadeRemaining = fadeTotal = block.crossfadeLength;
+        loopLength = block.targetLength;
+        playPosition = playPosition % loopLength;
+    }
+
+    if (holdCounter == 0)
+        computeVoice (block);
+
+    holdCounter = (holdCounter + 1) % block.holdPeriod;
+
+    if (fadeRemaining > 0)
+    {
+        --fadeRemaining;
+        fadeOldPosition = (fadeOldPosition + 1) % fadeOldLength;
+    }
+
+    sweepClock += 1.0;
+
+    if (playPosition + 1 < loopLength)
+    {
+        ++playPosition;
+    }
+    else
+    {
+        // The automatic sweep changes the length only between cycles.
+        playPosition = 0;
+        if (! settings.manualMode)
+            loopLength = sweepLength();
+        holdCounter = 0;
+    }
+
+    if (! settings.capture && gate <= 0.0f)
+        endLoop();
+}
+
+float Engine::cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept
+{
+    // Linear fade over the first and last 1 ms (or an eighth of a short cycle).
+    const int edgeDistance = std::min (position, length - 1 - position);
+    const int fadeLength = std::min (length / 8, edgeFadeLength);
+    const int divisor = fadeLength > 1 ? fadeLength : 1;
+    const float edgeGain = std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
+
+    // Exponential decay envelope, restarting with every repeat.
+    const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
+    const float envelope = std::exp (-phase * decayRate);
+
+    const int slot = (loopStart + (onsetOffset + position) % initialLength) % capacity;
+    return edgeGain * ring[static_cast<std::size_t> (slot)] * envelope;
+}
+
+void Engine::computeVoice (const BlockConstants& block) noexcept
+{
+    const float d = std::clamp (smoothedDecay, 0.0f, 1.0f);
+    const float decayRate = 8.0f * (1.0f - d) * (1.0f - d) / (d + 0.02f);
+
+    const std::array<const std::vector<float>*, 2> rings { &ringLeft, &ringRight };
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto& ring = *rings[c];
+        float v = cycleSample (ring, playPosition, loopLength, decayRate, block.edgeFadeLength);
+
+        if (fadeRemaining > 0)
+        {
+            // Retarget crossfade: w runs from 0 (old cycle only) toward 1.
+            const float old = cycleSample (ring, fadeOldPosition, fadeOldLength, decayRate, block.edgeFadeLength);
+            const float w = 1.0f - static_cast<float> (fadeRemaining) / static_cast<float> (fadeTotal);
+            v = (1.0f - w) * old + w * v;
+        }
+
+        if (block.crushAmount > 0.0f)
+            v = std::round (v * block.crushLevels) / block.crushLevels;
+
+        heldVoice[c] = v;
+    }
+}
+
+} // namespace tarv

@@ -1,0 +1,129 @@
+#include "Engine.h"
+#include "EngineBlockConstants.h"
+
+#include <algorithm>
+
+namespace tarv
+{
+
+namespace
+{
+    /** A note length in beats as whole samples: 1/64 to 8 beats, at least 16
+        samples, and never longer than the ring can hold. */
+    int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, int capacity) noexcept
+    {
+        const double limited = std::clamp (detail::finiteOr (beats, fallbackBeats), 1.0 / 64.0, 8.0);
+        const int samples = static_cast<int> (limited * samplesPerBeat);
+        return std::min (std::max (samples, 16), capacity - 1);
+    }
+} // namespace
+
+void Engine::recordFrame (float inLeft, float inRight) noexcept
+{
+    ringLeft[static_cast<std::size_t> (writeIndex)] = inLeft;
+    ringRight[static_cast<std::size_t> (writeIndex)] = inRight;
+
+    if (frameFill == 0)
+        frameStart = writeIndex;
+
+    ++frameFill;
+    ++totalRecorded;
+    const double l = inLeft;
+    const double r = inRight;
+    frameEnergySum += (l * l + r * r) * 0.5;
+
+    if (frameFill >= frameLength)
+    {
+        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded,
+                                                         frameStart,
+                                                         static_cast<float> (frameEnergySum / frameFill) };
+        frameSlot = (frameSlot + 1) % static_cast<int> (frames.size());
+        frameFill = 0;
+        frameEnergySum = 0.0;
+    }
+
+    writeIndex = (writeIndex + 1) % capacity;
+    recordedCount = std::min (recordedCount + 1, capacity);
+}
+
+void Engine::startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept
+{
+    initialLength = beatsToSamples (settings.initialBeats, 1.0, samplesPerBeat, capacity);
+    loopLength = initialLength;
+    minimumLength = std::min (beatsToSamples (settings.minimumBeats, 0.0625, samplesPerBeat, capacity), initialLength);
+
+    // The region ends with the newest recorded sample.
+    loopStart = (writeIndex + capacity - initialLength) % capacity;
+
+    // Whatever the region holds from before the last reset or release plays as silence.
+    const int valid = std::min (initialLength, recordedCount);
+    const int silent = initialLength - valid;
+    const int firstRun = std::min (silent, capacity - loopStart);
+    std::fill_n (ringLeft.begin() + loopStart, firstRun, 0.0f);
+    std::fill_n (ringRight.begin() + loopStart, firstRun, 0.0f);
+    std::fill_n (ringLeft.begin(), silent - firstRun, 0.0f);
+    std::fill_n (ringRight.begin(), silent - firstRun, 0.0f);
+
+    playPosition = 0;
+    holdCounter = 0;
+    looping = true;
+    sweepClock = 0.0;
+    heldVoice = {};
+    fadeRemaining = 0;
+    onsetOffset = 0;
+
+    const double sweepBeats = std::clamp (detail::finiteOr (settings.sweepBeats, 8.0), 0.25, 64.0);
+    sweepSamples = std::max (sweepBeats * samplesPerBeat, 1.0);
+
+    alignToOnset (valid);
+
+    manualActive = settings.manualMode;
+    if (manualActive)
+        loopLength = lengthFor (tighten); // starts tightened, no crossfade
+}
+
+void Engine::alignToOnset (int valid) noexcept
+{
+    // Only frames that lie wholly in the recorded part of the region count.
+    const auto offsetOf = [this, valid] (const EnergyFrame& frame) -> int
+    {
+        if (frame.endCount == 0 || totalRecorded < frame.endCount
+            || totalRecorded - frame.endCount > static_cast<std::uint64_t> (valid))
+            return -1;
+
+        const int offset = (frame.startIndex + capacity - loopStart) % capacity;
+        return offset < initialLength ? offset : -1;
+    };
+
+    float peak = 0.0f;
+    for (const auto& frame : frames)
+        if (offsetOf (frame) >= 0)
+            peak = std::max (peak, frame.energy);
+
+    if (! (peak > 0.0f))
+        return; // silence: cycles start at the region's beginning
+
+    // The onset is the earliest frame reaching three quarters of the peak energy.
+    const float threshold = 0.75f * peak;
+    int onset = initialLength;
+    for (const auto& frame : frames)
+    {
+        const int offset = offsetOf (frame);
+        if (offset >= 0 && frame.energy >= threshold)
+            onset = std::min (onset, offset);
+    }
+
+    if (onset < initialLength)
+        onsetOffset = onset;
+}
+
+void Engine::endLoop() noexcept
+{
+    looping = false;
+    recordedCount = 0;
+    frameFill = 0;
+    frameEnergySum = 0.0;
+    std::fill (frames.begin(), frames.end(), EnergyFrame {});
+}
+
+} // namespace tarv

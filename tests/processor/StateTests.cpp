@@ -509,6 +509,9 @@ std::vector<BlobCase> unreadableBlobs()
                        envelope (R"(<!DOCTYPE TARV_STATE [<!ENTITY x "a&x;b">]><TARV_STATE uiScale="&x;"/>)") });
     cases.push_back ({ "a hex reference at the end", envelope (R"(<TARV_STATE uiScale="1"><PARAM id="mix" value="0"/>&#x1)") });
     cases.push_back ({ "a truncated UTF-8 sequence", envelope ("<TARV_STATE uiScale=\"1\"><PARAM id=\"mix\" value=\"0\"/>\xF1") });
+    cases.push_back ({ "a binary attribute with a made-up size",
+                       envelope (stateText (projectValues, R"(uiScale="1" base64:notes="100000000.AAAA")")) });
+    cases.push_back ({ "a repeated root attribute", envelope (stateText (projectValues, R"(uiScale="2" uiScale="junk")")) });
     cases.push_back ({ "a state above the size cap",
                        envelope (stateText (projectValues, "uiScale=\"1\" pad=\"" + std::string (tarv::maxStateTextBytes, 'x') + "\"")) });
     return cases;

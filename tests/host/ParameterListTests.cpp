@@ -1,4 +1,5 @@
 #include "TarvBundle.h"
+#include "Vst3ParameterId.h"
 #include "Vst3Strings.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
@@ -10,18 +11,6 @@ using namespace Steinberg;
 
 namespace
 {
-/** The VST3 parameter ID hosts store for a string ID: a 31-based hash in
-    32-bit unsigned arithmetic with the top bit cleared. */
-Vst::ParamID vst3IdOf (const char* stringId)
-{
-    std::uint32_t hash = 0;
-
-    for (const char* c = stringId; *c != 0; ++c)
-        hash = hash * 31u + static_cast<unsigned char> (*c);
-
-    return hash & 0x7FFFFFFFu;
-}
-
 /** The normalised position of a plain value: ((v - start) / (end - start))^skew. */
 double normalised (double value, double start, double end, double skew = 1.0)
 {

@@ -1,5 +1,136 @@
+#include "StateBlobReader.h"
 #include "TarvProcessor.h"
 
-void TarvProcessor::getStateInformation (juce::MemoryBlock&) {}
+#include <cmath>
 
-void TarvProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+const juce::Identifier paramTag { "PARAM" };
+const juce::Identifier idKey { "id" };
+const juce::Identifier valueKey { "value" };
+const juce::Identifier captureKey { "capture" };
+const juce::Identifier uiScaleKey { "uiScale" };
+
+/** Children are matched by their "id" text alone; the tag is not looked at. */
+bool carries (const juce::ValueTree& child, const char* id)
+{
+    return child.getProperty (idKey).toString() == id;
+}
+
+bool anyChildCarries (const juce::ValueTree& state, const char* id)
+{
+    for (const auto& child : state)
+        if (carries (child, id))
+            return true;
+    return false;
+}
+
+void appendParam (juce::ValueTree& state, const char* id, double value)
+{
+    juce::ValueTree child (paramTag);
+    child.setProperty (idKey, juce::String (id), nullptr);
+    child.setProperty (valueKey, value, nullptr);
+    state.appendChild (child, nullptr);
+}
+
+/** Parameters that older versions did not save, with the values that
+    reproduce how those versions sounded. */
+void fillInMissingParameters (juce::ValueTree& state)
+{
+    using tarv::Param;
+    using tarv::idOf;
+
+    const std::pair<Param, double> added[] {
+        { Param::filterMode, 0.0 }, // "Low-pass"
+        { Param::resonance, 0.0 },
+        { Param::roomTime, 1.8 },
+        { Param::roomTone, 0.5 },
+        { Param::decay, 100.0 },
+    };
+
+    for (const auto& [param, value] : added)
+        if (! anyChildCarries (state, idOf (param)))
+            appendParam (state, idOf (param), value);
+
+    // Before manual control existed the loop always swept. The tree takes
+    // the last child per ID, so the appended "tighten" beats an older one.
+    if (! anyChildCarries (state, idOf (Param::manualMode)))
+    {
+        appendParam (state, idOf (Param::manualMode), 0.0);
+        appendParam (state, idOf (Param::tighten), 0.0);
+    }
+}
+
+/** The parameters clamp any number into their range except NaN, which
+    passes through snapping and clamping and would reach the audio thread.
+    A "nan" text counts as 0, like any other text that is not a number. */
+void replaceNanValues (juce::ValueTree& state)
+{
+    for (auto child : state)
+    {
+        const auto* value = child.getPropertyPointer (valueKey);
+        if (value == nullptr)
+            continue;
+
+        for (const char* id : tarv::parameterIds)
+        {
+            if (carries (child, id))
+            {
+                if (std::isnan (static_cast<double> (*value)))
+                    child.setProperty (valueKey, 0.0, nullptr);
+                break;
+            }
+        }
+    }
+}
+
+/** "uiScale" as a number, 0.9 when absent or not finite, kept to the sizes
+    the editor offers. Text that is not a number reads as 0. */
+float restoredUiScale (const juce::ValueTree& state)
+{
+    const auto scale = static_cast<double> (state.getProperty (uiScaleKey, 0.9));
+    if (! std::isfinite (scale))
+        return 0.9f;
+    return static_cast<float> (juce::jlimit (0.6, 1.25, scale));
+}
+} // namespace
+
+void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+
+    // A captured loop is audio, which the state never holds.
+    state.setProperty (captureKey, false, nullptr);
+    state.setProperty (uiScaleKey, static_cast<double> (uiScale.load()), nullptr);
+
+    for (auto child : state)
+        if (carries (child, tarv::idOf (tarv::Param::capture)))
+            child.setProperty (valueKey, 0.0, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // An exact comparison: XmlElement::hasTagName ignores case.
+    const auto xml = tarv::readStateXml (data, sizeInBytes);
+    if (xml == nullptr || xml->getTagName() != "TARV_STATE")
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    fillInMissingParameters (state);
+
+    for (auto child : state)
+        if (carries (child, tarv::idOf (tarv::Param::capture)))
+            child.setProperty (valueKey, 0.0, nullptr);
+
+    replaceNanValues (state);
+
+    uiScale.exchange (restoredUiScale (state));
+    parameters.replaceState (state);
+
+    // After replaceState, so the block that resets already reads the
+    // restored values.
+    resetPending.exchange (true);
+}

@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+#include <vector>
 
 namespace tarv
 {
@@ -80,7 +83,18 @@ class XmlWalk
 public:
     XmlWalk (const char* text, std::size_t numBytes) noexcept : p (text), end (text + numBytes) {}
 
-    bool isSafe() noexcept
+    StateTextVerdict verdict()
+    {
+        const bool readable = walk();
+        return readable ? StateTextVerdict::readable : (unsafe ? StateTextVerdict::unsafe : StateTextVerdict::parserFails);
+    }
+
+private:
+    enum class Tag { open, closed, endOfData, refused };
+    enum class Content { childTag, endTag, allClosed, refused };
+    enum class Value { done, endOfData, refused };
+
+    bool walk()
     {
         // The header is a processing instruction, which skipSpace() passes over.
         if (! skipSpace())
@@ -101,8 +115,13 @@ public:
             }
         }
 
-        if (! skipSpace() || at (p) != '<')
+        if (! skipSpace())
             return false;
+        if (at (p) != '<')
+        {
+            markUnsafeIfNotAscii (at (p));
+            return false;
+        }
 
         // XmlDocument recurses once per level; this loop counts instead.
         int depth = 0;
@@ -113,9 +132,9 @@ public:
             if (atStartTag)
             {
                 if (++depth > maxStateXmlDepth)
-                    return false;
+                    return refuseAsUnsafe();
 
-                switch (startTag())
+                switch (tagWithUniqueAttributes())
                 {
                     case Tag::refused:   return false;
                     case Tag::endOfData: return true;
@@ -136,10 +155,21 @@ public:
         }
     }
 
-private:
-    enum class Tag { open, closed, endOfData, refused };
-    enum class Content { childTag, endTag, allClosed, refused };
-    enum class Value { done, endOfData, refused };
+    /** Refusals that the parser itself would not make. */
+    bool refuseAsUnsafe() noexcept
+    {
+        unsafe = true;
+        return false;
+    }
+
+    /** Where the parser meets a character it cannot take: if that is a
+        non-ASCII one, whose test depends on the C library's locale, what
+        the parser would do is not known. */
+    void markUnsafeIfNotAscii (char c) noexcept
+    {
+        if ((static_cast<unsigned char> (c) & 0x80) != 0)
+            unsafe = true;
+    }
 
     char at (const char* q) const noexcept { return q < end ? *q : 0; }
 
@@ -224,7 +254,7 @@ private:
         }
 
         if (at (p) != '#')
-            return false;
+            return refuseAsUnsafe();
         ++p;
 
         int digits = 0;
@@ -234,18 +264,18 @@ private:
             for (; isHexDigit (at (p)); ++p)
                 ++digits;
             if (digits == 0 || digits > 8)
-                return false;
+                return refuseAsUnsafe();
         }
         else
         {
             for (; isDigit (at (p)); ++p)
                 ++digits;
             if (digits == 0 || digits > 12)
-                return false;
+                return refuseAsUnsafe();
         }
 
         if (at (p) != ';')
-            return false;
+            return refuseAsUnsafe();
         ++p;
         return true;
     }
@@ -279,10 +309,24 @@ private:
         }
     }
 
+    /** XML allows each attribute once per tag. JUCE keeps every copy, reads
+        the first and, through ValueTree::createXml, saves the last, so a
+        state with a repeated attribute would not come back as it went. */
+    Tag tagWithUniqueAttributes()
+    {
+        attributeNames.clear();
+        const auto tag = startTag();
+        std::sort (attributeNames.begin(), attributeNames.end());
+        const bool unique = std::adjacent_find (attributeNames.begin(), attributeNames.end()) == attributeNames.end();
+        if (! unique)
+            refuseAsUnsafe();
+        return unique ? tag : Tag::refused;
+    }
+
     /** The tag part of XmlDocument::readNextElement, p at '<'. Non-ASCII
         characters count as illegal: the parser's test for them depends on
         the C library's locale. */
-    Tag startTag() noexcept
+    Tag startTag()
     {
         ++p;
 
@@ -291,7 +335,10 @@ private:
             if (! skipSpace())
                 return Tag::endOfData;
             if (! isNameChar (at (p)))
+            {
+                markUnsafeIfNotAscii (at (p));
                 return Tag::refused;
+            }
         }
 
         while (isNameChar (at (p)))
@@ -317,10 +364,24 @@ private:
             }
 
             if (! isNameChar (c))
+            {
+                markUnsafeIfNotAscii (c);
                 return Tag::refused;
+            }
 
+            const char* const name = p;
             while (isNameChar (at (p)))
                 ++p;
+            const std::string_view attributeName (name, static_cast<std::size_t> (p - name));
+
+            // ValueTree::fromXml decodes such an attribute into a block whose
+            // size it takes from the text unchecked: "base64:x=\"2000000000.\""
+            // allocates 2 GB. States never hold binary values.
+            if (attributeName.substr (0, 7) == "base64:")
+            {
+                refuseAsUnsafe();
+                return Tag::refused;
+            }
 
             if (! skipSpace())
                 return Tag::endOfData;
@@ -332,6 +393,8 @@ private:
             // An unquoted value ends the element there, without an error.
             if (*p != '"' && *p != '\'')
                 return Tag::closed;
+
+            attributeNames.push_back (attributeName);
 
             switch (quotedValue())
             {
@@ -395,6 +458,15 @@ private:
                         p = close + 3;
                         continue;
                     }
+
+                    // A processing instruction followed by character data: the
+                    // parser skips the instruction, finds text, steps back to
+                    // read it and stops at the instruction again, for ever.
+                    if (p == beforeSpace)
+                    {
+                        refuseAsUnsafe();
+                        return Content::refused;
+                    }
                     break;
                 }
 
@@ -415,19 +487,23 @@ private:
 
     const char* p;
     const char* const end;
+    std::vector<std::string_view> attributeNames;
+    bool unsafe = false;
 };
 } // namespace
 
-bool isSafeStateXmlText (const char* text, std::size_t numBytes)
+StateTextVerdict checkStateXmlText (const char* text, std::size_t numBytes)
 {
     if (numBytes > maxStateTextBytes)
-        return false;
+        return StateTextVerdict::unsafe;
 
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
     const auto length = zero != nullptr ? static_cast<std::size_t> (zero - text) : numBytes;
 
-    return isWellFormedText (reinterpret_cast<const unsigned char*> (text), length)
-        && XmlWalk (text, length).isSafe();
+    if (! isWellFormedText (reinterpret_cast<const unsigned char*> (text), length))
+        return StateTextVerdict::unsafe;
+
+    return XmlWalk (text, length).verdict();
 }
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
@@ -446,7 +522,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return {};
 
     const auto textBytes = static_cast<std::size_t> (juce::jmin (sizeInBytes - 8, declaredLength));
-    if (! isSafeStateXmlText (bytes + 8, textBytes))
+    if (checkStateXmlText (bytes + 8, textBytes) != StateTextVerdict::readable)
         return {};
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -1,7 +1,9 @@
 #include "StateBlobReader.h"
 #include "TarvProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -59,6 +61,20 @@ void fillInMissingParameters (juce::ValueTree& state)
         appendParam (state, idOf (Param::manualMode), 0.0);
         appendParam (state, idOf (Param::tighten), 0.0);
     }
+}
+
+/** JUCE 7.0.5's replaceState gives a parameter that no child carries an
+    empty child and so sets it to its default. Such a parameter keeps its
+    current value instead: it gets a child holding that value, in the
+    parameter tree's own (ascending ID) order. */
+void keepParametersThatNoChildCarries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    auto ids = tarv::parameterIds;
+    std::sort (ids.begin(), ids.end(), [] (const char* a, const char* b) { return std::strcmp (a, b) < 0; });
+
+    for (const char* id : ids)
+        if (! anyChildCarries (state, id))
+            appendParam (state, id, static_cast<double> (parameters.getRawParameterValue (id)->load()));
 }
 
 /** The parameters clamp any number into their range except NaN, which
@@ -120,6 +136,7 @@ void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto state = juce::ValueTree::fromXml (*xml);
     fillInMissingParameters (state);
+    keepParametersThatNoChildCarries (state, parameters);
 
     for (auto child : state)
         if (carries (child, tarv::idOf (tarv::Param::capture)))

@@ -8,7 +8,9 @@
 
 namespace
 {
-bool isSafe (const std::string& text) { return tarv::isSafeStateXmlText (text.data(), text.size()); }
+using tarv::StateTextVerdict;
+
+StateTextVerdict verdictOn (const std::string& text) { return tarv::checkStateXmlText (text.data(), text.size()); }
 
 std::string repeated (const std::string& piece, int times)
 {
@@ -41,6 +43,7 @@ TEST (StateBlobReader, AcceptsTheXmlThatTheParserReads)
         { "non-ASCII text and values", "<a v=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\">\xC3\xA9</a>" },
         { "a document type without entities", "<!DOCTYPE TARV_STATE [ <!ELEMENT x ANY> ]><TARV_STATE/>" },
         { "end tags that do not match", "<a><b></a></b>" },
+        { "a processing instruction after character data", "<a>text<?pi?></a>" },
         { "anything after the root", "<a/><b><c>&bogus;" },
         { "the maximum depth", nested (tarv::maxStateXmlDepth) },
         { "text after a zero byte", std::string ("<a/>\0<<\xFF&", 9) },
@@ -48,7 +51,7 @@ TEST (StateBlobReader, AcceptsTheXmlThatTheParserReads)
 
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (isSafe (c.text)) << c.what;
+        EXPECT_EQ (verdictOn (c.text), StateTextVerdict::readable) << c.what;
         EXPECT_NE (juce::parseXML (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size()))), nullptr)
             << c.what;
     }
@@ -72,7 +75,7 @@ TEST (StateBlobReader, RefusesWhatTheParserRejects)
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (isSafe (c.text)) << c.what;
+        EXPECT_EQ (verdictOn (c.text), StateTextVerdict::parserFails) << c.what;
         EXPECT_EQ (juce::parseXML (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size()))), nullptr)
             << c.what;
     }
@@ -97,6 +100,10 @@ TEST (StateBlobReader, RefusesWhatTheParserCannotReadSafely)
         { "a named entity, which goes to the DTD", "<!DOCTYPE a [<!ENTITY x \"a&x;b\">]><a v=\"&x;\"/>" },
         { "a bare ampersand", "<a>fish & chips</a>" },
         { "a non-ASCII tag name", "<\xC3\xA9/>" },
+        { "a processing instruction before character data, on which the parser never returns", "<a><?pi?>text</a>" },
+        { "the same after spaces and a comment", "<a> <!-- c --><?pi?> text</a>" },
+        { "a binary attribute, which ValueTree::fromXml sizes from its text", "<a base64:v=\"2000000000.AAAA\"/>" },
+        { "an attribute given twice", "<a><b id=\"mix\" v='1' id=\"tempo\"/></a>" },
         { "a non-ASCII space before the root", "\xC2\xA0<a/>" },
         { "one level too deep", nested (tarv::maxStateXmlDepth + 1) },
         { "nesting that overflows the parser's stack", nested (30000) },
@@ -104,7 +111,7 @@ TEST (StateBlobReader, RefusesWhatTheParserCannotReadSafely)
     };
 
     for (const auto& c : cases)
-        EXPECT_FALSE (isSafe (c.text)) << c.what;
+        EXPECT_EQ (verdictOn (c.text), StateTextVerdict::unsafe) << c.what;
 }
 
 // Once the parser runs out of data inside a tag it can no longer descend or
@@ -120,7 +127,7 @@ TEST (StateBlobReader, AcceptsTextsThatEndInsideATag)
 
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (isSafe (c.text)) << c.what;
+        EXPECT_EQ (verdictOn (c.text), StateTextVerdict::readable) << c.what;
         // Whatever it makes of them; the sanitizer build watches it read.
         const auto parsed = juce::parseXML (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())));
         juce::ignoreUnused (parsed);
@@ -134,10 +141,10 @@ TEST (StateBlobReader, RefusesTextsAboveTheSizeCap)
 
     const auto atCap = open + std::string (fill, 'x') + close;
     ASSERT_EQ (atCap.size(), tarv::maxStateTextBytes);
-    EXPECT_TRUE (isSafe (atCap));
+    EXPECT_EQ (verdictOn (atCap), StateTextVerdict::readable);
 
     const auto overCap = open + std::string (fill + 1, 'x') + close;
-    EXPECT_FALSE (isSafe (overCap));
+    EXPECT_EQ (verdictOn (overCap), StateTextVerdict::unsafe);
 }
 
 TEST (StateBlobReader, ReadsTheEnvelopeAsTheFrameworkDoes)

@@ -1,0 +1,564 @@
+#include "ProcessorRig.h"
+#include "processor/StateBlobReader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using tarv::Param;
+using tarv::test::ProcessorRig;
+
+constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
+
+float valueOf (const TarvProcessor& processor, Param p) { return processor.rawValues[static_cast<std::size_t> (p)]->load(); }
+float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+juce::MemoryBlock save (TarvProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+void restore (TarvProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+std::unique_ptr<juce::XmlElement> savedXml (TarvProcessor& processor)
+{
+    const auto blob = save (processor);
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+/** copyXmlToBinary's envelope written by hand, so that tests can damage it:
+    magic word, little-endian byte count of the text, the text, one zero. */
+juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = blobMagic)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (static_cast<int> (magic));
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return blob;
+}
+
+void setLengthField (juce::MemoryBlock& blob, juce::uint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        blob[static_cast<size_t> (4 + i)] = static_cast<char> ((length >> (8 * i)) & 0xff);
+}
+
+using Children = std::vector<std::pair<std::string, std::string>>; // "id", "value" texts
+
+/** A project's values, all on their parameters' grids and none at its
+    default, so that a restored value can be told from a kept one. */
+const Children projectValues {
+    { "capture", "1" }, { "start", "4" }, { "end", "7" }, { "sweep", "2.5" }, { "mix", "0.5" },
+    { "crush", "0.25" }, { "output", "-6" }, { "host", "0" }, { "tempo", "95.5" }, { "cutoff", "1200" },
+    { "drive", "0.3" }, { "chorus", "0.2" }, { "phaser", "0.1" }, { "delay", "0.4" }, { "room", "0.6" },
+    { "manualMode", "0" }, { "tighten", "25" }, { "decay", "70" }, { "filterMode", "2" }, { "resonance", "0.35" },
+    { "roomTime", "3.5" }, { "roomTone", "0.8" },
+};
+
+Children with (Children children, const std::string& id, const std::string& value)
+{
+    for (auto& child : children)
+        if (child.first == id)
+            child.second = value;
+    return children;
+}
+
+Children without (Children children, std::initializer_list<const char*> ids)
+{
+    for (const char* id : ids)
+        children.erase (std::remove_if (children.begin(), children.end(), [id] (const auto& c) { return c.first == id; }),
+                        children.end());
+    return children;
+}
+
+std::string stateText (const Children& children, const std::string& rootAttributes = R"(capture="0" uiScale="0.9")",
+                       const std::string& extraChildren = {})
+{
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n<TARV_STATE " + rootAttributes + ">\n";
+    for (const auto& [id, value] : children)
+        text += "  <PARAM id=\"" + id + "\" value=\"" + value + "\"/>\n";
+    return text + extraChildren + "</TARV_STATE>\n";
+}
+
+void restoreText (TarvProcessor& processor, const std::string& text) { restore (processor, envelope (text)); }
+
+/** Everything a restore may change. */
+struct Snapshot
+{
+    std::array<float, tarv::numParameters> values {};
+    float uiScale = 0.0f;
+    bool resetPending = false;
+
+    explicit Snapshot (const TarvProcessor& processor)
+        : uiScale (processor.uiScale.load()), resetPending (processor.resetPending.load())
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = processor.rawValues[i]->load();
+    }
+
+    bool operator== (const Snapshot& other) const
+    {
+        return values == other.values && uiScale == other.uiScale && resetPending == other.resetPending;
+    }
+};
+
+/** A processor whose parameters and scale are away from their defaults and
+    whose preparation reset has been consumed. */
+struct UsedProcessor : ProcessorRig
+{
+    UsedProcessor()
+    {
+        set ("mix", 0.75f);
+        set ("tempo", 140.0f);
+        set ("crush", 0.42f);
+        set ("tighten", 55.0f);
+        set ("decay", 30.0f);
+        set ("filterMode", 1.0f);
+        set ("resonance", 0.9f);
+        set ("roomTime", 5.0f);
+        set ("roomTone", 0.1f);
+        processor.uiScale = 1.1f;
+        run (0);
+    }
+};
+
+std::vector<std::string> childIds (const juce::XmlElement& xml)
+{
+    std::vector<std::string> ids;
+    for (const auto* child : xml.getChildIterator())
+        ids.push_back (child->getStringAttribute ("id").toStdString());
+    return ids;
+}
+
+TEST (StateSave, WritesTheRootAttributesAndOneChildPerParameterInIdOrder)
+{
+    ProcessorRig rig;
+    rig.set ("capture", 1.0f);
+    rig.set ("mix", 0.25f);
+    rig.processor.uiScale = 1.1f;
+
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TARV_STATE");
+    EXPECT_EQ (xml->getStringAttribute ("capture"), "0") << "a loop is audio, which is never saved";
+    // The float widened to double, not the decimal 1.1 (2.4e-8 away).
+    EXPECT_NEAR (xml->getDoubleAttribute ("uiScale"), static_cast<double> (1.1f), 1e-15);
+
+    // The parameter tree's own order: ascending character codes of the IDs.
+    const std::vector<std::string> expectedOrder {
+        "capture", "chorus", "crush", "cutoff", "decay", "delay", "drive", "end", "filterMode", "host", "manualMode",
+        "mix", "output", "phaser", "resonance", "room", "roomTime", "roomTone", "start", "sweep", "tempo", "tighten",
+    };
+    EXPECT_EQ (childIds (*xml), expectedOrder);
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        const auto id = child->getStringAttribute ("id");
+        const float expected = id == "capture" ? 0.0f : valueOf (rig.processor, id.toRawUTF8());
+        EXPECT_EQ (static_cast<float> (child->getDoubleAttribute ("value")), expected) << id << ": reads back as the same float";
+    }
+
+    EXPECT_EQ (valueOf (rig.processor, Param::capture), 1.0f) << "saving does not touch the parameter";
+}
+
+TEST (StateSave, WrapsTheXmlInTheFrameworksEnvelope)
+{
+    ProcessorRig rig;
+    const auto blob = save (rig.processor);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), blobMagic);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9) << "text bytes, without the zero";
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const std::string text (reinterpret_cast<const char*> (bytes + 8), blob.getSize() - 9);
+    EXPECT_EQ (text.rfind ("<?xml ", 0), 0u);
+    EXPECT_EQ (text.find ('\n'), std::string::npos) << "one line";
+}
+
+TEST (StateRestore, RoundTripsEveryParameterAndTheScaleBetweenTwoInstances)
+{
+    ProcessorRig source, target;
+    restoreText (source.processor, stateText (projectValues, R"(uiScale="0.7")"));
+    source.run (0);
+    target.run (0);
+    const Snapshot sourceBefore (source.processor);
+
+    for (const auto& [id, text] : projectValues)
+    {
+        const float expected = id == "capture" ? 0.0f : juce::String (text).getFloatValue();
+        EXPECT_FLOAT_EQ (valueOf (source.processor, id.c_str()), expected) << id;
+    }
+
+    restore (target.processor, save (source.processor));
+
+    EXPECT_EQ (Snapshot (target.processor).values, sourceBefore.values) << "bit for bit";
+    EXPECT_EQ (target.processor.uiScale.load(), 0.7f);
+    EXPECT_TRUE (target.processor.resetPending.load());
+    EXPECT_TRUE (Snapshot (source.processor) == sourceBefore) << "the saving instance is left alone";
+
+    // And back: the two instances share nothing.
+    target.set ("mix", 0.05f);
+    target.processor.uiScale = 1.2f;
+    restore (source.processor, save (target.processor));
+    EXPECT_EQ (valueOf (source.processor, Param::mix), valueOf (target.processor, Param::mix));
+    EXPECT_FLOAT_EQ (valueOf (source.processor, Param::mix), 0.05f);
+    EXPECT_EQ (source.processor.uiScale.load(), 1.2f);
+    EXPECT_FLOAT_EQ (valueOf (target.processor, Param::tempo), 95.5f);
+}
+
+TEST (StateRestore, ReleasesAPlayingLoopAndCapturesOnlyAfterCaptureIsSeenOffAndOnAgain)
+{
+    ProcessorRig rig;
+    rig.run (512, 0.5f);
+    rig.pressCapture();
+    rig.run (512, 0.5f);
+    ASSERT_TRUE (rig.processor.engine.looping);
+    ASSERT_GT (rig.processor.currentLoopMs.load(), 0.0f);
+
+    const auto blob = save (rig.processor);
+    restore (rig.processor, blob);
+    EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f) << "restored with capture off";
+    EXPECT_TRUE (rig.processor.resetPending.load());
+
+    // Automation switches capture back on before the first block.
+    rig.set ("capture", 1.0f);
+    rig.run (512, 0.5f);
+    EXPECT_FALSE (rig.processor.resetPending.load()) << "the block carried out the reset";
+    EXPECT_TRUE (rig.processor.captureBlocked);
+    EXPECT_FALSE (rig.processor.engine.looping) << "no audio from before the restore plays on";
+    EXPECT_EQ (rig.processor.currentLoopMs.load(), 0.0f);
+
+    rig.run (512, 0.5f);
+    EXPECT_FALSE (rig.processor.engine.looping) << "capture still on from before: blocked";
+
+    rig.set ("capture", 0.0f);
+    rig.run (512, 0.5f);
+    EXPECT_FALSE (rig.processor.captureBlocked);
+    EXPECT_FALSE (rig.processor.engine.looping);
+
+    rig.set ("capture", 1.0f);
+    rig.run (512, 0.5f);
+    EXPECT_TRUE (rig.processor.engine.looping) << "seen off, then on";
+}
+
+struct OlderStateCase
+{
+    const char* what;
+    std::vector<const char*> missing;
+    Children expected; // values after the restore
+};
+
+// Each older version lacked some controls; a state from it comes back
+// sounding as that version did, whatever the processor held before.
+TEST (StateRestore, FillsInWhatOlderStatesLack)
+{
+    const OlderStateCase cases[] {
+        { "before the filter type, resonance and room controls",
+          { "filterMode", "resonance", "roomTime", "roomTone" },
+          { { "filterMode", "0" }, { "resonance", "0" }, { "roomTime", "1.8" }, { "roomTone", "0.5" }, { "decay", "70" } } },
+        { "before the repeat envelope", { "decay" }, { { "decay", "100" }, { "roomTime", "3.5" } } },
+        { "before manual loop control", { "manualMode", "tighten" }, { { "manualMode", "0" }, { "tighten", "0" } } },
+        { "a state lacking only room time", { "roomTime" }, { { "roomTime", "1.8" }, { "roomTone", "0.8" } } },
+        { "a state lacking only the filter type", { "filterMode" }, { { "filterMode", "0" }, { "resonance", "0.35" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        UsedProcessor rig; // manual control on, as a new instance has it
+        auto children = projectValues;
+        for (const char* id : c.missing)
+            children = without (children, { id });
+
+        restoreText (rig.processor, stateText (children));
+
+        for (const auto& [id, text] : c.expected)
+            EXPECT_FLOAT_EQ (valueOf (rig.processor, id.c_str()), juce::String (text).getFloatValue()) << c.what << ": " << id;
+        EXPECT_TRUE (rig.processor.resetPending.load()) << c.what;
+    }
+}
+
+TEST (StateRestore, AStateWithoutManualControlAlwaysComesBackWithTightenZero)
+{
+    UsedProcessor rig;
+    restoreText (rig.processor, stateText (without (with (projectValues, "tighten", "40"), { "manualMode" })));
+    EXPECT_EQ (valueOf (rig.processor, Param::manualMode), 0.0f) << "the automatic sweep, as then";
+    EXPECT_EQ (valueOf (rig.processor, Param::tighten), 0.0f) << "the appended child is the later one";
+
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+    std::vector<double> tightenValues;
+    for (const auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "tighten")
+            tightenValues.push_back (child->getDoubleAttribute ("value"));
+    EXPECT_EQ (tightenValues, (std::vector<double> { 40.0, 0.0 })) << "the older child stays, ahead of the new one";
+}
+
+TEST (StateRestore, AParameterThatIsNotFilledInKeepsItsValueAndGetsAChildAtTheEnd)
+{
+    UsedProcessor rig;
+    restoreText (rig.processor, stateText (without (projectValues, { "crush" })));
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::crush), 0.42f) << "UsedProcessor's value";
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.5f) << "the state's value";
+
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+    const auto ids = childIds (*xml);
+    ASSERT_EQ (ids.size(), 22u);
+    EXPECT_EQ (ids.back(), "crush");
+    EXPECT_EQ (ids.front(), "capture") << "the restored children keep their order";
+    EXPECT_FLOAT_EQ (static_cast<float> (xml->getChildElement (21)->getDoubleAttribute ("value")), 0.42f);
+}
+
+struct ScaleCase
+{
+    const char* attributes;
+    float expected;
+};
+
+TEST (StateRestore, ReadsTheUiScaleAndKeepsItToTheEditorsSizes)
+{
+    const ScaleCase cases[] {
+        { R"(uiScale="2.0")", 1.25f },
+        { R"(uiScale="0.1")", 0.6f },
+        { R"(uiScale="1")", 1.0f },
+        { R"(uiScale="0.8999999761581421")", 0.9f }, // how a save writes 0.9f
+        { R"(uiScale="-3")", 0.6f },
+        { "", 0.9f },                                // absent
+        { R"(uiScale="nan")", 0.9f },
+        { R"(uiScale="inf")", 0.9f },
+        { R"(uiScale="-inf")", 0.9f },
+        { R"(uiScale="1e999")", 0.9f },              // overflows to infinity
+        { R"(uiScale="big")", 0.6f },                // not a number: 0
+        { R"(uiScale="")", 0.6f },
+        { R"(uiScale="1.1abc")", 1.1f },             // only the leading number counts
+    };
+
+    for (const auto& c : cases)
+    {
+        UsedProcessor rig; // starts at 1.1
+        restoreText (rig.processor, stateText (projectValues, c.attributes));
+        EXPECT_EQ (rig.processor.uiScale.load(), c.expected) << c.attributes;
+        EXPECT_TRUE (rig.processor.resetPending.load()) << c.attributes;
+    }
+}
+
+struct ValueCase
+{
+    const char* id;
+    const char* text; // nullptr: the child has no "value"
+    float expected;
+};
+
+TEST (StateRestore, ReadsValueTextsAsNumbersClampedIntoTheirRanges)
+{
+    const ValueCase cases[] {
+        { "tempo", "123.456", 123.46f },   // snapped to 0.01
+        { "tempo", "1e30", 300.0f },
+        { "tempo", "-1e30", 30.0f },
+        { "tempo", "1e999", 300.0f },      // infinity, clamped
+        { "tempo", "-inf", 30.0f },
+        { "tempo", "fast", 30.0f },        // not a number: 0, clamped
+        { "tempo", "nan", 30.0f },         // NaN counts as 0 too
+        { "mix", "nan", 0.0f },
+        { "mix", "7", 1.0f },
+        { "mix", " 0.3", 0.3f },           // leading space
+        { "host", "nan", 0.0f },
+        { "host", "0.7", 1.0f },
+        { "start", "nan", 0.0f },
+        { "start", "99", 7.0f },
+        { "filterMode", "-4", 0.0f },
+        { "sweep", "8.1", 8.0f },          // the 0.25 grid
+        { "cutoff", "999.5", 1000.0f },    // whole hertz, halfway goes up
+        { "roomTime", "nan", 0.3f },
+        { "mix", nullptr, 1.0f },          // no value: the default
+        { "decay", nullptr, 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        UsedProcessor rig;
+        auto children = without (projectValues, { c.id });
+        const std::string child = c.text != nullptr ? std::string ("  <PARAM id=\"") + c.id + "\" value=\"" + c.text + "\"/>\n"
+                                                    : std::string ("  <PARAM id=\"") + c.id + "\"/>\n";
+        restoreText (rig.processor, stateText (children, R"(uiScale="0.9")", child));
+
+        const float value = valueOf (rig.processor, c.id);
+        EXPECT_FALSE (std::isnan (value)) << c.id << " = " << (c.text ? c.text : "(none)");
+        EXPECT_FLOAT_EQ (value, c.expected) << c.id << " = " << (c.text ? c.text : "(none)");
+    }
+}
+
+TEST (StateRestore, TheLastChildWithAnIdWinsWhateverItsTag)
+{
+    UsedProcessor rig;
+    const std::string extra = R"(  <PARAM id="mix" value="0.2"/>)" "\n"
+                              R"(  <OTHER id="mix" value="0.7"/>)" "\n"
+                              R"(  <SOMETHING id="decay" value="25"/>)" "\n";
+    restoreText (rig.processor, stateText (without (projectValues, { "mix", "decay" }), R"(uiScale="0.9")", extra));
+
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.7f);
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::decay), 25.0f) << "a child of any tag carries its ID; no decay 100 fill-in";
+}
+
+TEST (StateRestore, UnknownChildrenAndRootAttributesAreSavedAgain)
+{
+    UsedProcessor rig;
+    const std::string extra = R"(  <PARAM id="futureKnob" value="3"/>)" "\n"
+                              R"(  <NOTES text="take 3" colour="red"><INNER/></NOTES>)" "\n";
+    restoreText (rig.processor, stateText (projectValues, R"(capture="1" uiScale="1.0" author="someone")", extra));
+
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("author"), "someone");
+    EXPECT_EQ (xml->getStringAttribute ("capture"), "0");
+
+    const auto* future = xml->getChildByAttribute ("id", "futureKnob");
+    ASSERT_NE (future, nullptr);
+    EXPECT_EQ (future->getStringAttribute ("value"), "3");
+
+    const auto* notes = xml->getChildByName ("NOTES");
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getStringAttribute ("text"), "take 3");
+    EXPECT_EQ (notes->getStringAttribute ("colour"), "red");
+    EXPECT_NE (notes->getChildByName ("INNER"), nullptr);
+}
+
+TEST (StateRestore, EveryChildCarryingCaptureIsReadAsOff)
+{
+    UsedProcessor rig;
+    restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", R"(  <X id="capture" value="1"/>)" "\n"));
+    EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f);
+
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+    int captureChildren = 0;
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (child->getStringAttribute ("id") == "capture")
+        {
+            ++captureChildren;
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 0.0) << child->getTagName();
+        }
+    }
+    EXPECT_EQ (captureChildren, 2);
+
+    // A state without a capture child does not keep a capture that is on.
+    rig.set ("capture", 1.0f);
+    restoreText (rig.processor, stateText (without (projectValues, { "capture" })));
+    EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f);
+}
+
+std::string nestedUnknownChild (int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i)
+    {
+        open += "<N>";
+        close += "</N>";
+    }
+    return open + close;
+}
+
+struct BlobCase
+{
+    const char* what;
+    juce::MemoryBlock blob;
+};
+
+std::vector<BlobCase> unreadableBlobs()
+{
+    ProcessorRig source;
+    source.set ("mix", 0.05f);
+    const auto good = save (source.processor);
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    std::vector<BlobCase> cases;
+    cases.push_back ({ "an empty blob", {} });
+    cases.push_back ({ "the 8-byte header alone", juce::MemoryBlock (goodBytes, 8) });
+    cases.push_back ({ "a wrong magic number", envelope (stateText (projectValues), 0x21324357) });
+    auto zeroLength = good;
+    setLengthField (zeroLength, 0);
+    cases.push_back ({ "a length field of 0", zeroLength });
+    auto negativeLength = good;
+    setLengthField (negativeLength, 0x80000000u);
+    cases.push_back ({ "a negative length field", negativeLength });
+    cases.push_back ({ "a truncated blob", juce::MemoryBlock (goodBytes, good.getSize() / 2) });
+    cases.push_back ({ "text that is not XML", envelope ("just some words") });
+    cases.push_back ({ "another plug-in's state", envelope (R"(<?xml version="1.0"?><OTHER_SYNTH><PARAM id="mix" value="0"/></OTHER_SYNTH>)") });
+    cases.push_back ({ "the tag in other case", envelope (R"(<tarv_state uiScale="1"><PARAM id="mix" value="0"/></tarv_state>)") });
+    cases.push_back ({ "nesting too deep for the parser",
+                       envelope ("<TARV_STATE>" + nestedUnknownChild (30000) + "</TARV_STATE>") });
+    cases.push_back ({ "an entity that expands itself",
+                       envelope (R"(<!DOCTYPE TARV_STATE [<!ENTITY x "a&x;b">]><TARV_STATE uiScale="&x;"/>)") });
+    cases.push_back ({ "a hex reference at the end", envelope (R"(<TARV_STATE uiScale="1"><PARAM id="mix" value="0"/>&#x1)") });
+    cases.push_back ({ "a truncated UTF-8 sequence", envelope ("<TARV_STATE uiScale=\"1\"><PARAM id=\"mix\" value=\"0\"/>\xF1") });
+    cases.push_back ({ "a binary attribute with a made-up size",
+                       envelope (stateText (projectValues, R"(uiScale="1" base64:notes="100000000.AAAA")")) });
+    cases.push_back ({ "a repeated root attribute", envelope (stateText (projectValues, R"(uiScale="2" uiScale="junk")")) });
+    cases.push_back ({ "a state above the size cap",
+                       envelope (stateText (projectValues, "uiScale=\"1\" pad=\"" + std::string (tarv::maxStateTextBytes, 'x') + "\"")) });
+    return cases;
+}
+
+TEST (StateRestore, UnreadableOrForeignBlobsChangeNothing)
+{
+    for (const auto& c : unreadableBlobs())
+    {
+        UsedProcessor rig;
+        const Snapshot before (rig.processor);
+        restore (rig.processor, c.blob);
+        EXPECT_TRUE (Snapshot (rig.processor) == before) << c.what;
+
+        rig.run (512, 0.5f);
+        EXPECT_FALSE (rig.processor.captureBlocked) << c.what << ": no reset reached the block";
+    }
+
+    UsedProcessor rig;
+    const Snapshot before (rig.processor);
+    rig.processor.setStateInformation (nullptr, 0);
+    EXPECT_TRUE (Snapshot (rig.processor) == before) << "no data at all";
+}
+
+TEST (StateRestore, ALengthFieldBeyondTheDataIsCutToTheData)
+{
+    ProcessorRig source;
+    source.set ("mix", 0.05f);
+    auto blob = save (source.processor);
+    setLengthField (blob, static_cast<juce::uint32> (blob.getSize()) + 1000);
+
+    UsedProcessor rig;
+    restore (rig.processor, blob);
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.05f);
+    EXPECT_TRUE (rig.processor.resetPending.load());
+}
+
+TEST (StateRestore, NestingUpToTheLimitIsRestored)
+{
+    // The root is one level, so an unknown child may hold the rest.
+    for (const auto& [levels, restored] : { std::pair { tarv::maxStateXmlDepth - 1, true },
+                                            std::pair { tarv::maxStateXmlDepth, false } })
+    {
+        UsedProcessor rig;
+        restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", nestedUnknownChild (levels)));
+        EXPECT_EQ (rig.processor.resetPending.load(), restored) << levels << " levels below the root";
+        EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), restored ? 0.5f : 0.75f) << levels;
+    }
+}
+} // namespace

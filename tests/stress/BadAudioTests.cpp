@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -32,8 +33,9 @@ const char* nameOf (Damage d)
         case Damage::infinity: return "infinities";
         case Damage::denormal: return "denormals";
         case Damage::nearFloatLimit: return "numbers near the float limit";
-        default: return "all of them";
+        case Damage::everything: return "all of them";
     }
+    return "";
 }
 
 /** A faulty upstream: bursts of bad samples (1 to 2000 frames, on one or
@@ -85,8 +87,10 @@ private:
             }
             case Damage::infinity: return sign * std::numeric_limits<float>::infinity();
             case Damage::denormal: return sign * std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random() % 8388607);
-            default: return sign * std::numeric_limits<float>::max() / static_cast<float> (1 + random() % 1000000);
+            case Damage::nearFloatLimit:
+            case Damage::everything: break;
         }
+        return sign * std::numeric_limits<float>::max() / static_cast<float> (1 + random() % 1000000);
     }
 
     Damage damage;

@@ -123,9 +123,11 @@ void RandomPerformer::changeTempo()
 void RandomPerformer::changeNoteLengths()
 {
     ++figures.noteLengthChanges;
-    const auto start = static_cast<int> (random() % 6);
+    // "end" mostly shorter than "start", now and then any of the eight.
+    const auto start = static_cast<unsigned> (random() % 6);
+    const auto end = random() % 4 == 0 ? random() % 8 : start + 1 + random() % (7 - start);
     set ("start", static_cast<float> (start));
-    set ("end", static_cast<float> (random() % 4 == 0 ? random() % 8 : start + 1 + random() % static_cast<unsigned> (7 - start)));
+    set ("end", static_cast<float> (end));
     set ("sweep", static_cast<float> (seconds (0.25, 32.0)));
     nextNoteLengths = now + framesFor (5.0, 20.0);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -41,9 +43,13 @@ TEST (Soak, RandomPerformanceAt48kHz)
         const auto problem = checkInvariants (*processor, buffer, n);
         ASSERT_EQ (problem, "") << where();
         if (performer.captureJustPressed())
+        {
             ASSERT_TRUE (processor->engine.looping) << "a capture press left no loop " << where();
+        }
         if (performer.framesSinceRelease() >= releaseFrames)
+        {
             ASSERT_FALSE (processor->engine.looping) << "a release outlasted the gate " << where();
+        }
 
         for (int c = 0; c < 2; ++c)
             performer.figures.peak = std::max (performer.figures.peak, buffer.getMagnitude (c, 0, n));

@@ -2,6 +2,8 @@
 #include "ValidationBundle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>

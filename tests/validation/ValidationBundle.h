@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 /** The bundle that the build produced; its path comes in from CMake. */

@@ -206,6 +206,15 @@ private:
 
     void roundTripState()
     {
+        // A parameter holding NaN (only a raw store or a host sending NaN as
+        // a normalised value puts one there) is saved by JUCE's
+        // serialiseDouble, which casts it to int: undefined behaviour in
+        // the framework, not in the processor. The round trip waits for
+        // finite values.
+        for (const auto* raw : processor->rawValues)
+            if (std::isnan (raw->load()))
+                return;
+
         juce::MemoryBlock state;
         processor->getStateInformation (state);
         processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));

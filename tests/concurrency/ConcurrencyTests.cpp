@@ -110,8 +110,9 @@ TEST (Concurrency, MessageThreadWorksWhileAudioRuns)
     // For a few seconds the message thread, in turn: automates parameters,
     // saves the state and restores it (or an older one), and opens the
     // editor, lets it refresh and repaint, and closes it again.
-    // On the heap, as hosts keep plug-ins (ThreadSanitizer also tracks heap
-    // objects more reliably than large objects on the main thread's stack).
+    // On the heap, as hosts keep plug-ins. It matters here: a deliberate
+    // race on a processor on the main thread's stack went unreported by
+    // ThreadSanitizer, the same race on the heap is reported.
     const auto owner = std::make_unique<TarvProcessor>();
     auto& processor = *owner;
     ChangingTempo tempo;

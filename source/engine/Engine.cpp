@@ -108,8 +108,8 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     for (int i = 0; i < numSamples; ++i)
     {
         // Read both inputs before writing: left and right may share one buffer.
-        const float inLeft = detail::finiteOrZero (left[i]);
-        const float inRight = detail::finiteOrZero (right[i]);
+        const float inLeft = detail::usableOrZero (left[i]);
+        const float inRight = detail::usableOrZero (right[i]);
 
         const float gateTarget = (settings.capture && looping) ? 1.0f : 0.0f;
         gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);

@@ -33,7 +33,12 @@ namespace detail
         return std::isfinite (value) ? value : fallback;
     }
 
-    inline float finiteOrZero (float sample) noexcept { return std::isfinite (sample) ? sample : 0.0f; }
+    /** An input sample as the engine takes it: one that is not finite counts
+        as 0, and so does one beyond +-1e30 (600 dB over full scale). Numbers
+        that large overflow to infinity inside the effects chain (resonant
+        filter, phaser and room states, output gain), and inf - inf would
+        leave NaN in its state until the next reset. */
+    inline float usableOrZero (float sample) noexcept { return std::abs (sample) <= 1.0e30f ? sample : 0.0f; }
 } // namespace detail
 
 } // namespace tarv

@@ -44,6 +44,11 @@ const juce::String TarvProcessor::getName() const { return "Ardyx TARV"; }
 
 void TarvProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate that is not a number passes any clamp and would size the rings
+    // from NaN; it falls back to the rate the engine is constructed with.
+    if (std::isnan (sampleRate))
+        sampleRate = 48000.0;
+
     engine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
     resetPending.exchange (true);
 }

@@ -62,6 +62,8 @@ TEST (EffectsRealtime, BeginBlockAndProcessNeverAllocate)
     }
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.deallocations(), 0u);
+    EXPECT_EQ (guard.locks(), 0u);
+    EXPECT_EQ (guard.unlocks(), 0u);
 }
 
 //==============================================================================

@@ -82,7 +82,7 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
 {
     EngineRig rig;
     std::vector<float> left (4096), right (4096);
-    std::size_t allocations = 0, deallocations = 0;
+    std::size_t allocations = 0, deallocations = 0, locks = 0;
 
     const auto block = [&] (int n) {
         for (int i = 0; i < n; ++i)
@@ -91,6 +91,7 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
         rig.engine.process (left.data(), right.data(), n, rig.settings);
         allocations += guard.allocations();
         deallocations += guard.deallocations();
+        locks += guard.locks() + guard.unlocks();
     };
 
     for (int i = 0; i < 12; ++i)
@@ -111,5 +112,6 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
     EXPECT_FALSE (rig.engine.looping);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (deallocations, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 } // namespace

@@ -1,8 +1,16 @@
 #include "RealtimeGuard.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     #define TARV_REALTIME_HOOKS 0
@@ -44,6 +52,14 @@ std::size_t RealtimeGuard::count (RealtimeEvent event) const noexcept
 {
     const auto index = static_cast<std::size_t> (event);
     return eventCounts[index] - start[index];
+}
+
+std::size_t RealtimeGuard::hazards() const noexcept
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < numEvents; ++i)
+        total += eventCounts[i] - start[i];
+    return total;
 }
 
 void RealtimeGuard::note (RealtimeEvent event) noexcept
@@ -216,5 +232,97 @@ void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { c
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { countedFree (pointer); }
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { countedFree (pointer); }
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { countedFree (pointer); }
+
+#endif
+
+#if TARV_REALTIME_HOOKS
+
+// The pthread synchronisation functions. Each replacement counts the call
+// and forwards to the C library's own function, found with dlsym (RTLD_NEXT)
+// on first use. The lookup is kept in a plain atomic, not a function-local
+// static: a static's guard takes a mutex, which would come back here.
+namespace
+{
+template <typename Function>
+Function* nextSymbol (std::atomic<void*>& slot, const char* name, const char* version = nullptr) noexcept
+{
+    void* symbol = slot.load (std::memory_order_acquire);
+    if (symbol == nullptr)
+    {
+        symbol = version != nullptr ? dlvsym (RTLD_NEXT, name, version) : dlsym (RTLD_NEXT, name);
+        if (symbol == nullptr)
+            std::abort(); // a test binary without the C library's function cannot forward
+        slot.store (symbol, std::memory_order_release);
+    }
+    return reinterpret_cast<Function*> (symbol);
+}
+
+// The condition functions exist in two ABIs; an unversioned lookup can
+// return the old one, which is incompatible with the headers in use.
+constexpr const char* conditionVersion = "GLIBC_2.3.2";
+} // namespace
+
+#define TARV_FORWARD(event, result, name, version, parameters, arguments)     \
+    extern "C" result name parameters noexcept                               \
+    {                                                                        \
+        static std::atomic<void*> next { nullptr };                          \
+        RealtimeGuard::note (RealtimeEvent::event);                          \
+        return nextSymbol<result parameters> (next, #name, version) arguments; \
+    }
+
+TARV_FORWARD (lock, int, pthread_mutex_lock, nullptr, (pthread_mutex_t * m), (m))
+TARV_FORWARD (lock, int, pthread_mutex_trylock, nullptr, (pthread_mutex_t * m), (m))
+TARV_FORWARD (lock, int, pthread_mutex_timedlock, nullptr, (pthread_mutex_t * m, const timespec* t), (m, t))
+TARV_FORWARD (lock, int, pthread_mutex_clocklock, nullptr, (pthread_mutex_t * m, clockid_t c, const timespec* t), (m, c, t))
+TARV_FORWARD (unlock, int, pthread_mutex_unlock, nullptr, (pthread_mutex_t * m), (m))
+
+TARV_FORWARD (lock, int, pthread_rwlock_rdlock, nullptr, (pthread_rwlock_t * l), (l))
+TARV_FORWARD (lock, int, pthread_rwlock_wrlock, nullptr, (pthread_rwlock_t * l), (l))
+TARV_FORWARD (lock, int, pthread_rwlock_tryrdlock, nullptr, (pthread_rwlock_t * l), (l))
+TARV_FORWARD (lock, int, pthread_rwlock_trywrlock, nullptr, (pthread_rwlock_t * l), (l))
+TARV_FORWARD (lock, int, pthread_rwlock_timedrdlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
+TARV_FORWARD (lock, int, pthread_rwlock_timedwrlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
+TARV_FORWARD (lock, int, pthread_rwlock_clockrdlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
+TARV_FORWARD (lock, int, pthread_rwlock_clockwrlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
+TARV_FORWARD (unlock, int, pthread_rwlock_unlock, nullptr, (pthread_rwlock_t * l), (l))
+
+TARV_FORWARD (lock, int, pthread_spin_lock, nullptr, (pthread_spinlock_t * l), (l))
+TARV_FORWARD (lock, int, pthread_spin_trylock, nullptr, (pthread_spinlock_t * l), (l))
+TARV_FORWARD (unlock, int, pthread_spin_unlock, nullptr, (pthread_spinlock_t * l), (l))
+
+TARV_FORWARD (lock, int, pthread_cond_wait, conditionVersion, (pthread_cond_t * c, pthread_mutex_t * m), (c, m))
+TARV_FORWARD (lock, int, pthread_cond_timedwait, conditionVersion, (pthread_cond_t * c, pthread_mutex_t * m, const timespec* t), (c, m, t))
+TARV_FORWARD (lock, int, pthread_cond_clockwait, nullptr, (pthread_cond_t * c, pthread_mutex_t * m, clockid_t k, const timespec* t), (c, m, k, t))
+TARV_FORWARD (unlock, int, pthread_cond_signal, conditionVersion, (pthread_cond_t * c), (c))
+TARV_FORWARD (unlock, int, pthread_cond_broadcast, conditionVersion, (pthread_cond_t * c), (c))
+
+TARV_FORWARD (lock, int, sem_wait, nullptr, (sem_t * s), (s))
+TARV_FORWARD (lock, int, sem_trywait, nullptr, (sem_t * s), (s))
+TARV_FORWARD (lock, int, sem_timedwait, nullptr, (sem_t * s, const timespec* t), (s, t))
+TARV_FORWARD (lock, int, sem_clockwait, nullptr, (sem_t * s, clockid_t c, const timespec* t), (s, c, t))
+TARV_FORWARD (unlock, int, sem_post, nullptr, (sem_t * s), (s))
+
+#undef TARV_FORWARD
+
+// Code that waits on a futex itself (rather than through pthreads) goes
+// through syscall().
+extern "C" long syscall (long number, ...) noexcept
+{
+    static std::atomic<void*> next { nullptr };
+
+    if (number == SYS_futex)
+        RealtimeGuard::note (RealtimeEvent::lock);
+
+    // Every Linux system call takes at most six register-sized arguments.
+    va_list list;
+    va_start (list, number);
+    long a[6];
+    for (auto& argument : a)
+        argument = va_arg (list, long);
+    va_end (list);
+
+    using Syscall = long (long, ...);
+    return nextSymbol<Syscall> (next, "syscall") (number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
 
 #endif

@@ -7,27 +7,38 @@ namespace tarv::test
 {
 
 /** What a real-time path must not do. The hooks in RealtimeGuard.cpp report
-    heap traffic; further hooks (locks, for instance) report through
+    heap traffic and thread synchronisation; further hooks report through
     RealtimeGuard::note with their own event. */
 enum class RealtimeEvent
 {
-    allocation,
-    deallocation,
+    allocation,   // operator new, malloc, calloc, realloc, the aligned forms
+    deallocation, // operator delete, free
+    lock,         // taking or waiting on a mutex, rwlock, spin lock, semaphore or condition; a futex syscall
+    unlock,       // releasing one of those, posting a semaphore, signalling a condition
     numEvents
 };
 
 /** Counts real-time hazards that happen on the current thread while the guard
     is alive: every call of the global operator new/delete and of the malloc
-    family, which RealtimeGuard.cpp replaces in the test binary that links it.
-    Other threads are not counted. Guards nest; each one sees the events since
-    its own construction.
+    family, and every call of the pthread mutex, rwlock, spin-lock, condition
+    and semaphore functions, which RealtimeGuard.cpp replaces in the test
+    binary that links it (the lock hooks forward to the C library through
+    dlsym (RTLD_NEXT)). Other threads are not counted. Guards nest; each one
+    sees the events since its own construction.
 
         tarv::test::RealtimeGuard guard;
         processor.processBlock (buffer, midi);
         EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.locks(), 0u);
 
-    Sanitizer builds bring their own allocator, so there the hooks are left
-    out and isAvailable() is false. */
+    A lock taken inside the C library itself (stdio, the allocator) goes
+    through its private entry points and is not seen; std::mutex, std::
+    condition_variable, std::shared_mutex and everything built on pthreads
+    outside the C library is.
+
+    Sanitizer builds bring their own allocator and intercept the pthread
+    functions themselves, so there the hooks are left out and isAvailable()
+    is false. */
 class RealtimeGuard
 {
 public:
@@ -40,6 +51,11 @@ public:
     std::size_t count (RealtimeEvent event) const noexcept;
     std::size_t allocations() const noexcept { return count (RealtimeEvent::allocation); }
     std::size_t deallocations() const noexcept { return count (RealtimeEvent::deallocation); }
+    std::size_t locks() const noexcept { return count (RealtimeEvent::lock); }
+    std::size_t unlocks() const noexcept { return count (RealtimeEvent::unlock); }
+
+    /** Everything counted: 0 means the guarded code was real-time safe. */
+    std::size_t hazards() const noexcept;
 
     /** Records one event for the current thread if a guard is alive on it.
         Called from the interposed functions; must not allocate. */

@@ -9,7 +9,11 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-    fonts-dejavu-core
+    # JUCE on Linux scans the font folders listed in /etc/fonts/fonts.conf
+    # (from fontconfig-config) and takes "DejaVu Sans" as its default
+    # sans-serif face when no Verdana, Bitstream Vera, Luxi or Liberation is
+    # there; the editor draws all its text in that face's bold style.
+    fonts-dejavu-core fontconfig-config
 )
 
 if [[ "${1:-}" == "--tests" ]]; then

@@ -1,5 +1,7 @@
 #include "TarvProcessor.h"
 
+#include "../editor/TarvEditor.h"
+
 #include <cmath>
 #include <limits>
 
@@ -133,7 +135,7 @@ double TarvProcessor::getTailLengthSeconds() const { return std::numeric_limits<
 bool TarvProcessor::acceptsMidi() const { return false; }
 bool TarvProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* TarvProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* TarvProcessor::createEditor() { return new TarvEditor (*this); }
 bool TarvProcessor::hasEditor() const { return true; }
 
 int TarvProcessor::getNumPrograms() { return 1; }

@@ -1,0 +1,122 @@
+#include "TarvLook.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Colour accentGreen { 0xffb4f76c };
+
+juce::PathStrokeType arcStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+} // namespace
+
+TarvLook::TarvLook()
+{
+    setColour (juce::Slider::rotarySliderFillColourId, accentGreen);
+    setColour (juce::Slider::thumbColourId, accentGreen);
+    setColour (juce::Slider::trackColourId, juce::Colour (0xff9de5d7));
+    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff293e46));
+    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff30383b));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffedf5ee));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff202b2d));
+    setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff394746));
+}
+
+TarvLook::~TarvLook() = default;
+
+void TarvLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                     bool shouldDrawButtonAsHighlighted, bool)
+{
+    const juce::Rectangle<float> body (2.0f, 2.0f,
+                                       std::max (static_cast<float> (button.getWidth()) - 4.0f, 0.0f),
+                                       std::max (static_cast<float> (button.getHeight()) - 4.0f, 0.0f));
+
+    if (button.getToggleState())
+        g.setColour (accentGreen);
+    else
+        g.setColour (juce::Colour (shouldDrawButtonAsHighlighted ? 0xff344b3d : 0xff22382e));
+
+    g.fillRoundedRectangle (body, 20.0f);
+    g.setColour (accentGreen);
+    g.drawRoundedRectangle (body, 20.0f, 1.5f);
+}
+
+void TarvLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setColour (button.getToggleState() ? juce::Colour (0xff10221a) : accentGreen);
+    g.setFont (juce::Font (button.getHeight() > 80 ? 36.0f : 14.0f, juce::Font::bold));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+}
+
+void TarvLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    // The knob is the largest square that fits 9 pixels inside the area.
+    const float w = std::max (static_cast<float> (width) - 18.0f, 0.0f);
+    const float h = std::max (static_cast<float> (height) - 18.0f, 0.0f);
+    const float s = std::min (w, h);
+    const float bx = static_cast<float> (x) + 9.0f + (w - s) / 2.0f;
+    const float by = static_cast<float> (y) + 9.0f + (h - s) / 2.0f;
+    const float cx = bx + s / 2.0f;
+    const float cy = by + s / 2.0f;
+
+    const float shadowSize = std::max (s - 0.2f * s, 0.0f);
+    g.setColour (juce::Colour (0x70000000));
+    g.fillEllipse (bx + 0.1f * s, by + 0.1f * s + 3.0f, shadowSize, shadowSize);
+
+    const float bodyX = bx + 0.12f * s;
+    const float bodyY = by + 0.12f * s;
+    const float bodySize = std::max (s - 0.24f * s, 0.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff303a3c), bodyX, bodyY,
+                                             juce::Colour (0xff141c20), bodyX + bodySize, bodyY + bodySize, false));
+    g.fillEllipse (bodyX, bodyY, bodySize, bodySize);
+    g.setColour (juce::Colour (0xff344a40));
+    g.drawEllipse (bodyX, bodyY, bodySize, bodySize, 1.0f);
+
+    const float radius = 0.46f * s;
+    juce::Path track;
+    track.addCentredArc (cx, cy, radius, radius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (juce::Colour (0xff34413e));
+    g.strokePath (track, arcStroke (5.0f));
+
+    const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    juce::Path value;
+    value.addCentredArc (cx, cy, radius, radius, 0.0f, rotaryStartAngle, angle, true);
+    g.setColour (slider.isEnabled() ? accentGreen : juce::Colour (0xff586d5f));
+    g.strokePath (value, arcStroke (5.0f));
+
+    if (slider.isEnabled())
+    {
+        g.setColour (juce::Colour (0x20b4f76c));
+        g.strokePath (value, arcStroke (11.0f));
+    }
+
+    // Angle 0 points up and angles grow clockwise, as in addCentredArc.
+    g.setColour (juce::Colour (0xffe7f7e8));
+    g.fillEllipse (cx + 0.3f * s * std::sin (angle) - 2.0f, cy - 0.3f * s * std::cos (angle) - 2.0f, 4.0f, 4.0f);
+
+    const auto text = knobCentreText (slider);
+    if (text.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (0xffeef8ef));
+    g.setFont (juce::Font (0.19f * s, juce::Font::bold));
+    g.drawText (text, juce::Rectangle<int> (juce::roundToInt (bx), juce::roundToInt (by), juce::roundToInt (s), juce::roundToInt (s)),
+                juce::Justification::centred, true);
+}
+
+juce::String TarvLook::knobCentreText (const juce::Slider& slider)
+{
+    const auto id = slider.getComponentID();
+    if (id != "tighten" && id != "decay")
+        return {};
+
+    if (id == "decay" && slider.getValue() > 99.95)
+        return "FULL";
+
+    return juce::String (juce::roundToInt (slider.getValue())) + "%";
+}

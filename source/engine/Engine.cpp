@@ -90,20 +90,27 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 
     if (looping)
-        block.targetLength = lengthFor (tighten);
+    {
+        if (! (tightenKnown && detail::sameBits (tightenKey, tighten) && tightenInitial == initialLength
+               && tightenMinimum == minimumLength))
+        {
+            tightenLength = lengthFor (tighten);
+            tightenKnown = true;
+            tightenKey = tighten;
+            tightenInitial = initialLength;
+            tightenMinimum = minimumLength;
+        }
+        block.targetLength = tightenLength;
+    }
 
     previousCapture = settings.capture;
 
-    const double ramp = 0.005 * sampleRate;
-    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
-    block.gateStep = static_cast<float> (1.0 / ramp);
-    block.crushAmount = std::clamp (finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
-    block.crushLevels = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
-    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
-    block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
-    block.crossfadeLength = std::max (1, static_cast<int> (ramp));
-
+    computeBlockConstants (block, settings);
     effects.beginBlock (settings);
+
+    // With no loop the chain's input is (+0, +0) for the whole block; a
+    // silent chain then only moves its glides, oscillator and positions.
+    const bool chainSilent = ! looping && effects.isSilent();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -124,7 +131,10 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
             wetFrame = heldVoice;
         }
 
-        effects.process (wetFrame);
+        if (chainSilent)
+            wetFrame = effects.silentOutput (i);
+        else
+            effects.process (wetFrame);
 
         // First-order DC blocker at 12 Hz on the chain's output.
         for (std::size_t c = 0; c < 2; ++c)
@@ -143,6 +153,34 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         if (! looping)
             recordFrame (inLeft, inRight);
     }
+
+    if (chainSilent)
+        effects.skipSilentFrames (numSamples);
+}
+
+void Engine::computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept
+{
+    const double ramp = 0.005 * sampleRate;
+    if (! (smoothingKnown && detail::sameBits (smoothingRate, sampleRate)))
+    {
+        smoothingValue = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
+        smoothingKnown = true;
+        smoothingRate = sampleRate;
+    }
+    block.smoothing = smoothingValue;
+    block.gateStep = static_cast<float> (1.0 / ramp);
+
+    block.crushAmount = std::clamp (detail::finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
+    if (! (crushKnown && detail::sameBits (crushKey, block.crushAmount)))
+    {
+        crushLevelsValue = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
+        crushKnown = true;
+        crushKey = block.crushAmount;
+    }
+    block.crushLevels = crushLevelsValue;
+    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
+    block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
+    block.crossfadeLength = std::max (1, static_cast<int> (ramp));
 }
 
 } // namespace tarv

@@ -47,15 +47,18 @@ private:
     unsigned saved = 0;
 };
 
-/** FNV-1a over the bit patterns of the samples. */
+/** FNV-1a over the bit patterns of the samples. Every NaN counts as one
+    value: IEEE 754 leaves the sign and payload of a NaN result open, and the
+    compiler may swap the operands of a commutative operation. */
 struct SampleHash
 {
     void add (const float* samples, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i)
         {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof bits);
+            std::uint32_t bits = 0x7fc00000u;
+            if (! std::isnan (samples[i]))
+                std::memcpy (&bits, samples + i, sizeof bits);
             for (int byte = 0; byte < 4; ++byte)
             {
                 value ^= (bits >> (8 * byte)) & 0xffu;
@@ -104,6 +107,7 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
     std::vector<float> inLeft, inRight, fastLeft, fastRight, plainLeft, plainRight;
     SampleHash fastHash, plainHash;
     std::string firstMismatch;
+    long silentFrames = 0; // blocks the chain ended silent, so its idle path ran
 
     while (script.next (block, inLeft, inRight, settings))
     {
@@ -114,12 +118,21 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
                                              << script.framesPlayed();
         }
 
+        if (block.resetFirst)
+        {
+            fast->reset();
+            plain->reset();
+        }
+
         fastLeft = plainLeft = inLeft;
         fastRight = plainRight = inRight;
         float* fastRightChannel = block.mono ? fastLeft.data() : fastRight.data();
         float* plainRightChannel = block.mono ? plainLeft.data() : plainRight.data();
         fast->process (fastLeft.data(), fastRightChannel, block.frames, settings);
         plain->process (plainLeft.data(), plainRightChannel, block.frames, settings);
+
+        if (fast->effects.isSilent())
+            silentFrames += block.frames;
 
         const auto n = static_cast<std::size_t> (block.frames);
         fastHash.add (fastLeft.data(), n);
@@ -130,17 +143,25 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
             plainHash.add (plainRight.data(), n);
         }
 
-        if (firstMismatch.empty() && (fastLeft != plainLeft || fastRight != plainRight))
-        {
-            std::ostringstream where;
-            where << "first different block ends at frame " << script.framesPlayed() << " (" << block.scene << ")";
-            firstMismatch = where.str();
-        }
+        if (firstMismatch.empty())
+            for (std::size_t i = 0; i < n; ++i)
+                if (! SameState::sameValue (fastLeft[i], plainLeft[i]) || ! SameState::sameValue (fastRight[i], plainRight[i]))
+                {
+                    std::ostringstream where;
+                    where << "first difference at frame " << script.framesPlayed() - block.frames + static_cast<long> (i) << " ("
+                          << block.scene << "): " << fastLeft[i] << ", " << fastRight[i] << " instead of " << plainLeft[i] << ", "
+                          << plainRight[i] << "; first different state after the block: " << SameState::firstDifference (*fast, *plain);
+                    firstMismatch = where.str();
+                    break;
+                }
     }
 
     EXPECT_EQ (fastHash.value, plainHash.value) << firstMismatch;
     EXPECT_EQ (SameState::firstDifference (*fast, *plain), "");
     EXPECT_GT (script.framesPlayed(), static_cast<long> (c.seconds * c.sampleRate * 0.95));
+    if (c.flushDenormals)
+        EXPECT_GT (silentFrames, static_cast<long> (c.seconds * c.sampleRate * 0.2))
+            << "the idle path should carry a good part of the silences under flush-to-zero";
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -23,25 +23,34 @@ namespace
 PerformanceScript::PerformanceScript (double sampleRate, int size, Blocks blocks, double seconds, unsigned seed)
     : rate (sampleRate), blockSize (size), pattern (blocks), random (seed)
 {
-    auto add = [this] (Kind k, Span span) {
+    auto add = [this] (Kind k, Span span, bool resetFirst = false) {
         const double s = span.min + (span.max - span.min) * static_cast<double> (unit());
-        scenes.push_back ({ k, static_cast<long> (s * rate) });
+        scenes.push_back ({ k, static_cast<long> (s * rate), resetFirst });
         return s;
     };
 
-    // A fresh engine starts idle. The long silences outlast the short tails
-    // they start with (at most about 20 s to fall below the float range,
-    // plus 1.1 s for the echo lines to fill with zeros).
+    // A fresh engine starts idle, and its lines are zero while the first
+    // knobs turn. The long silences outlast the short tails they start with
+    // (at most about 20 s to fall below the float range, plus 1.1 s for the
+    // echo lines to fill).
     double total = add (Kind::silenceToIdle, { 2.0, 3.0 });
-    const std::pair<Kind, Span> cycle[] {
+    total += add (Kind::movingSilence, { 3.0, 5.0 });
+    struct Step
+    {
+        Kind kind;
+        Span span;
+        bool resetFirst = false;
+    };
+    const Step cycle[] {
         { Kind::playing, { 8.0, 16.0 } },       { Kind::shortSilence, { 1.0, 5.0 } },
         { Kind::silenceToIdle, { 27.0, 32.0 } }, { Kind::movingSilence, { 5.0, 9.0 } },
         { Kind::quiet, { 3.0, 6.0 } },          { Kind::tightening, { 5.0, 10.0 } },
         { Kind::shortSilence, { 1.0, 3.0 } },   { Kind::corrupt, { 3.0, 5.0 } },
         { Kind::playing, { 6.0, 12.0 } },       { Kind::silenceToIdle, { 27.0, 32.0 } },
+        { Kind::movingSilence, { 3.0, 5.0 }, true },
     };
     for (std::size_t i = 0; total < seconds - 3.0; i = (i + 1) % std::size (cycle))
-        total += add (cycle[i].first, cycle[i].second);
+        total += add (cycle[i].kind, cycle[i].span, cycle[i].resetFirst);
 
     // Last, because it may leave infinities and NaN circulating in the lines.
     add (Kind::extreme, { 2.0, 3.0 });
@@ -216,6 +225,7 @@ bool PerformanceScript::next (Block& block, std::vector<float>& left, std::vecto
         if (sceneIndex == scenes.size())
             return false;
         startScene (scenes[sceneIndex], settings);
+        resetPending = scenes[sceneIndex].resetFirst;
         sceneLeft = scenes[sceneIndex++].frames;
         sceneStarted = true;
     }
@@ -230,7 +240,8 @@ bool PerformanceScript::next (Block& block, std::vector<float>& left, std::vecto
     }
 
     block.sceneStarts = sceneStarted;
-    sceneStarted = false;
+    block.resetFirst = resetPending;
+    sceneStarted = resetPending = false;
     static constexpr const char* names[] { "playing", "tightening", "quiet", "corrupt", "short silence",
                                            "silence to idle", "moving silence", "extreme" };
     block.scene = names[static_cast<int> (kind)];

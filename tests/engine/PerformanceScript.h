@@ -15,7 +15,8 @@ namespace tarv::test
     some short so that the delay and room tails are still ringing when the
     next scene starts, some long enough for the tails to die out to exact
     zero, so that the busy paths, the idle paths and every transition between
-    them run. The input also has stretches of denormal-level and signed-zero
+    them run; after a host reset, and on a fresh engine, the controls also
+    move while every line is still exactly zero. The input also has stretches of denormal-level and signed-zero
     samples and of NaN and infinity; the last scene drives the engine with
     samples near the top of the float range. */
 class PerformanceScript
@@ -34,6 +35,7 @@ public:
         int frames = 0;
         bool mono = false; // the host hands one channel: left and right are one buffer
         bool sceneStarts = false; // the first block of a new scene
+        bool resetFirst = false; // the host resets the engine before this block (a project restore)
         const char* scene = "";
     };
 
@@ -60,6 +62,7 @@ private:
     {
         Kind kind;
         long frames;
+        bool resetFirst = false;
     };
 
     void startScene (const Scene& scene, Settings& settings);
@@ -78,6 +81,7 @@ private:
     std::size_t sceneIndex = 0;
     long sceneLeft = 0;
     bool sceneStarted = false;
+    bool resetPending = false;
     long played = 0;
 
     // Material: two rotating phasors, a noise source and a decaying hit.

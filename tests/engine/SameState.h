@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,17 @@ public:
         return c.difference;
     }
 
+    /** Bit for bit: -0 is not +0. Every NaN counts as one value, as IEEE 754
+        leaves the sign and payload of a NaN result open. */
+    template <typename T>
+    static bool sameValue (T a, T b)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            if (std::isnan (a) && std::isnan (b))
+                return true;
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
 private:
     template <typename T>
     void check (const char* name, const T& a, const T& b)
@@ -38,7 +50,7 @@ private:
     static bool equal (const T& a, const T& b)
     {
         if constexpr (std::is_arithmetic_v<T>)
-            return std::memcmp (&a, &b, sizeof (T)) == 0; // bits: -0 is not +0, NaN equals itself
+            return sameValue (a, b);
         else
         {
             if (a.size() != b.size())

@@ -59,6 +59,21 @@ void engineRecordingIdle (benchmark::State& state)
     timeBlocks (state, rig, settings);
 }
 
+void engineRecordingIdleAfterLoop (benchmark::State& state)
+{
+    // An instance that looped earlier in the set: its tails have died away
+    // (under flush-to-zero some decays stall just above zero) and it is
+    // recording again.
+    juce::ScopedNoDenormals noDenormals;
+    EngineRig rig;
+    auto settings = tailsOnly();
+    rig.startLoop (settings);
+    settings.capture = false;
+    rig.play (60.0, settings);
+    state.counters["chain_silent"] = rig.engine.effects.isSilent() ? 1.0 : 0.0;
+    timeBlocks (state, rig, settings);
+}
+
 void engineRecordingWithTails (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -128,6 +143,7 @@ void engineTightenMoving (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineRecordingIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineRecordingIdleAfterLoop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineRecordingWithTails)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineLoopingNoEffect)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineLoopingEveryEffect)->Unit (benchmark::kMicrosecond);

@@ -79,6 +79,7 @@ void SummaryReporter::Finalize()
     printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 1");
     printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 1");
     printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.1");
+    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.1");
     printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.1");
     printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.1");
     printMemory();

@@ -59,7 +59,8 @@ public:
         counting from 0. */
     const std::array<float, 2>& silentOutput (int n) const noexcept
     {
-        return silentOutputs[static_cast<std::size_t> ((silentNext + n) % silentPeriod)];
+        // A one-frame cycle keeps its frame in both entries.
+        return silentOutputs[static_cast<std::size_t> ((silentNext + n) & 1)];
     }
 
     /** numFrames frames of (+0, +0) input while isSilent(): moves the glides,

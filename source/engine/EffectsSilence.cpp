@@ -77,6 +77,11 @@ void Effects::setRecursionStates (const RecursionStates& states) noexcept
 
 void Effects::enterSilence (Silence kind, int period) noexcept
 {
+    if (period == 1)
+    {
+        silentOutputs[1] = silentOutputs[0];
+        silentStates[1] = silentStates[0];
+    }
     silence = kind;
     silentPeriod = period;
     silentNext = 0;

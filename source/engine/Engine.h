@@ -97,6 +97,8 @@ private:
     CyclePoint cyclePoint (int position, int length, float decayRate, int edgeFadeLength) const noexcept;
 
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
+    bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
+    bool blockerStandsStill() const noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;

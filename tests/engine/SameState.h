@@ -27,6 +27,13 @@ public:
         return c.difference;
     }
 
+    static std::string firstDifference (const Effects& fast, const reference::Effects& plain)
+    {
+        SameState c;
+        c.effects (fast, plain);
+        return c.difference;
+    }
+
     /** Bit for bit: -0 is not +0. Every NaN counts as one value, as IEEE 754
         leaves the sign and payload of a NaN result open. */
     template <typename T>

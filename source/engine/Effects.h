@@ -51,8 +51,10 @@ public:
         seen to repeat themselves every frame or every second frame (decays
         stall, or flip sign, once their steps underflow under flush-to-zero),
         so every further frame repeats that cycle. Only process() itself
-        finds this out, and reset() forgets it, so lines or states written
-        from outside are never taken for silence. */
+        finds this out, counting from the last reset(), so lines or states
+        written from outside before a frame are never taken for silence;
+        while the chain is silent, nothing but prepare(), reset() and
+        process() may write its lines and states. */
     bool isSilent() const noexcept;
 
     /** While isSilent(): the output of the n-th of the next (+0, +0) frames,
@@ -141,7 +143,8 @@ private:
     void enterSilence (Silence kind, int period) noexcept;
 
     // The glides leave every value unchanged until a target or the
-    // coefficient changes.
+    // coefficient changes (controls written from outside meanwhile stay
+    // where they were put until then).
     bool glidesSettled = false;
 
     Silence silence = Silence::none;

@@ -77,15 +77,26 @@ Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate
 {
     CyclePoint point;
 
-    // Linear fade over the first and last 1 ms (or an eighth of a short cycle).
+    // Linear fade over the first and last 1 ms (or an eighth of a short
+    // cycle). Inside the fades the quotient is at least 1, which the limit
+    // turns into exactly 1.
     const int edgeDistance = std::min (position, length - 1 - position);
     const int fadeLength = std::min (length / 8, edgeFadeLength);
     const int divisor = fadeLength > 1 ? fadeLength : 1;
-    point.edgeGain = std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
+    point.edgeGain = edgeDistance >= divisor ? 1.0f
+                                             : std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
 
-    // Exponential decay envelope, restarting with every repeat.
-    const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
-    point.envelope = std::exp (-phase * decayRate);
+    // Exponential decay envelope, restarting with every repeat. With no
+    // decay the exponent is a zero and exp (+-0) is exactly 1.
+    if (decayRate == 0.0f)
+    {
+        point.envelope = 1.0f;
+    }
+    else
+    {
+        const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
+        point.envelope = std::exp (-phase * decayRate);
+    }
 
     const int regionOffset = detail::wrapIndex (onsetOffset + position, initialLength);
     point.slot = static_cast<std::size_t> (detail::wrapIndex (loopStart + regionOffset, capacity));

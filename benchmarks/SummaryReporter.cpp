@@ -38,13 +38,16 @@ double SummaryReporter::counter (const std::string& benchmark, const std::string
 }
 
 void SummaryReporter::printRatio (const char* what, const std::string& numerator, const std::string& denominator,
-                                  const char* goal) const
+                                  const char* goal)
 {
     const double top = counter (numerator, "cpu_per_frame") * 1e9;
     const double bottom = counter (denominator, "cpu_per_frame") * 1e9;
     if (std::isnan (top) || std::isnan (bottom))
         return;
 
+    if (! ratiosHeaded)
+        std::printf ("\nRatios of CPU time per frame (medians when repeated)\n");
+    ratiosHeaded = true;
     std::printf ("  %-44s %6.3f   (%.1f / %.1f ns per frame; goal %s)\n", what, top / bottom, top, bottom, goal);
 }
 
@@ -75,7 +78,6 @@ void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
 
-    std::printf ("\nRatios of CPU time per frame (medians when repeated)\n");
     printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 1");
     printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 1");
     printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.1");

@@ -26,10 +26,11 @@ private:
     };
 
     double counter (const std::string& benchmark, const std::string& name) const;
-    void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal) const;
+    void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal);
     void printMemory() const;
 
     std::map<std::string, Figures> figures;
+    bool ratiosHeaded = false;
 };
 
 } // namespace tarv::bench

@@ -90,20 +90,35 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 
     if (looping)
-        block.targetLength = lengthFor (tighten);
+    {
+        if (! (tightenKnown && detail::sameBits (tightenKey, tighten) && tightenInitial == initialLength
+               && tightenMinimum == minimumLength))
+        {
+            tightenLength = lengthFor (tighten);
+            tightenKnown = true;
+            tightenKey = tighten;
+            tightenInitial = initialLength;
+            tightenMinimum = minimumLength;
+        }
+        block.targetLength = tightenLength;
+    }
 
     previousCapture = settings.capture;
 
-    const double ramp = 0.005 * sampleRate;
-    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
-    block.gateStep = static_cast<float> (1.0 / ramp);
-    block.crushAmount = std::clamp (finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
-    block.crushLevels = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
-    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
-    block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
-    block.crossfadeLength = std::max (1, static_cast<int> (ramp));
-
+    computeBlockConstants (block, settings);
     effects.beginBlock (settings);
+
+    // With no loop the chain's input is (+0, +0) for the whole block; a
+    // silent chain then only moves its glides, oscillator and positions.
+    const bool chainSilent = ! looping && effects.isSilent();
+
+    // The gate's target holds for the block: a loop ends within it only
+    // while capture is off, when the target is 0 anyway. Once one step
+    // leaves the gate and the three glides unchanged, so does every step of
+    // the block; likewise the DC blocker, fed a silent chain's constant output.
+    const float gateTarget = (settings.capture && looping) ? 1.0f : 0.0f;
+    const bool smoothersStill = smoothersStandStill (block, gateTarget);
+    const bool blockerStill = chainSilent && blockerStandsStill();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -111,11 +126,13 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         const float inLeft = detail::usableOrZero (left[i]);
         const float inRight = detail::usableOrZero (right[i]);
 
-        const float gateTarget = (settings.capture && looping) ? 1.0f : 0.0f;
-        gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
-        smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
-        smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
-        smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
+        if (! smoothersStill)
+        {
+            gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
+            smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
+            smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
+            smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
+        }
 
         std::array<float, 2> wetFrame {};
         if (looping)
@@ -124,16 +141,26 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
             wetFrame = heldVoice;
         }
 
-        effects.process (wetFrame);
-
-        // First-order DC blocker at 12 Hz on the chain's output.
-        for (std::size_t c = 0; c < 2; ++c)
+        if (blockerStill)
         {
-            const float x = wetFrame[c];
-            const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
-            dcInput[c] = x;
-            dcOutput[c] = y;
-            wetFrame[c] = y;
+            wetFrame = dcOutput;
+        }
+        else
+        {
+            if (chainSilent)
+                wetFrame = effects.silentOutput (i);
+            else
+                effects.process (wetFrame);
+
+            // First-order DC blocker at 12 Hz on the chain's output.
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                const float x = wetFrame[c];
+                const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
+                dcInput[c] = x;
+                dcOutput[c] = y;
+                wetFrame[c] = y;
+            }
         }
 
         const float wet = smoothedMix * gate;
@@ -143,6 +170,66 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         if (! looping)
             recordFrame (inLeft, inRight);
     }
+
+    if (chainSilent)
+        effects.skipSilentFrames (numSamples);
+}
+
+bool Engine::smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept
+{
+    float nextGate = gate;
+    nextGate += std::clamp (gateTarget - nextGate, -block.gateStep, block.gateStep);
+    float nextMix = smoothedMix;
+    nextMix += (block.mixTarget - nextMix) * block.smoothing;
+    float nextGain = smoothedGain;
+    nextGain += (block.gainTarget - nextGain) * block.smoothing;
+    float nextDecay = smoothedDecay;
+    nextDecay += (block.decayTarget - nextDecay) * block.smoothing;
+
+    return detail::sameBits (nextGate, gate) && detail::sameBits (nextMix, smoothedMix)
+           && detail::sameBits (nextGain, smoothedGain) && detail::sameBits (nextDecay, smoothedDecay);
+}
+
+bool Engine::blockerStandsStill() const noexcept
+{
+    // Only a constant input can leave the blocker where it is.
+    const auto& first = effects.silentOutput (0);
+    if (! detail::sameBits (first, effects.silentOutput (1)))
+        return false;
+
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const float x = first[c];
+        const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
+        if (! (detail::sameBits (x, dcInput[c]) && detail::sameBits (y, dcOutput[c])))
+            return false;
+    }
+    return true;
+}
+
+void Engine::computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept
+{
+    const double ramp = 0.005 * sampleRate;
+    if (! (smoothingKnown && detail::sameBits (smoothingRate, sampleRate)))
+    {
+        smoothingValue = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
+        smoothingKnown = true;
+        smoothingRate = sampleRate;
+    }
+    block.smoothing = smoothingValue;
+    block.gateStep = static_cast<float> (1.0 / ramp);
+
+    block.crushAmount = std::clamp (detail::finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
+    if (! (crushKnown && detail::sameBits (crushKey, block.crushAmount)))
+    {
+        crushLevelsValue = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
+        crushKnown = true;
+        crushKey = block.crushAmount;
+    }
+    block.crushLevels = crushLevelsValue;
+    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
+    block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
+    block.crossfadeLength = std::max (1, static_cast<int> (ramp));
 }
 
 } // namespace tarv

@@ -85,7 +85,30 @@ private:
     double progress() const noexcept;
     void loopStep (const Settings& settings, const BlockConstants& block) noexcept;
     void computeVoice (const BlockConstants& block) noexcept;
-    float cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept;
+
+    /** Edge gain, envelope and ring slot of one position of a cycle; the
+        same for both channels. */
+    struct CyclePoint
+    {
+        float edgeGain = 0.0f;
+        float envelope = 0.0f;
+        std::size_t slot = 0;
+    };
+    CyclePoint cyclePoint (int position, int length, float decayRate, int edgeFadeLength) const noexcept;
+
+    void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
+    bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
+    bool blockerStandsStill() const noexcept;
+
+    // Block coefficients remembered with the bits of their inputs.
+    double smoothingRate = 0.0;
+    float smoothingValue = 0.0f;
+    bool smoothingKnown = false;
+    float crushKey = 0.0f, crushLevelsValue = 65536.0f;
+    bool crushKnown = false;
+    double tightenKey = 0.0;
+    int tightenInitial = 0, tightenMinimum = 0, tightenLength = 0;
+    bool tightenKnown = false;
 };
 
 } // namespace tarv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarv
 {
@@ -39,6 +40,23 @@ namespace detail
         filter, phaser and room states, output gain), and inf - inf would
         leave NaN in its state until the next reset. */
     inline float usableOrZero (float sample) noexcept { return std::abs (sample) <= 1.0e30f ? sample : 0.0f; }
+
+    template <typename T>
+    bool sameBits (T a, T b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+    /** x % n for n > 0, without the division when 0 <= x < 2n: indices
+        that step by one, or add two in-range parts, wrap at most once. */
+    inline int wrapIndex (int x, int n) noexcept
+    {
+        if (x >= 0 && x < n)
+            return x;
+        if (x >= n && x - n < n)
+            return x - n;
+        return x % n;
+    }
 } // namespace detail
 
 } // namespace tarv

@@ -46,12 +46,12 @@ void Engine::loopStep (const Settings& settings, const BlockConstants& block) no
     if (holdCounter == 0)
         computeVoice (block);
 
-    holdCounter = (holdCounter + 1) % block.holdPeriod;
+    holdCounter = detail::wrapIndex (holdCounter + 1, block.holdPeriod);
 
     if (fadeRemaining > 0)
     {
         --fadeRemaining;
-        fadeOldPosition = (fadeOldPosition + 1) % fadeOldLength;
+        fadeOldPosition = detail::wrapIndex (fadeOldPosition + 1, fadeOldLength);
     }
 
     sweepClock += 1.0;
@@ -73,20 +73,34 @@ void Engine::loopStep (const Settings& settings, const BlockConstants& block) no
         endLoop();
 }
 
-float Engine::cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept
+Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate, int edgeFadeLength) const noexcept
 {
-    // Linear fade over the first and last 1 ms (or an eighth of a short cycle).
+    CyclePoint point;
+
+    // Linear fade over the first and last 1 ms (or an eighth of a short
+    // cycle). Inside the fades the quotient is at least 1, which the limit
+    // turns into exactly 1.
     const int edgeDistance = std::min (position, length - 1 - position);
     const int fadeLength = std::min (length / 8, edgeFadeLength);
     const int divisor = fadeLength > 1 ? fadeLength : 1;
-    const float edgeGain = std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
+    point.edgeGain = edgeDistance >= divisor ? 1.0f
+                                             : std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
 
-    // Exponential decay envelope, restarting with every repeat.
-    const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
-    const float envelope = std::exp (-phase * decayRate);
+    // Exponential decay envelope, restarting with every repeat. With no
+    // decay the exponent is a zero and exp (+-0) is exactly 1.
+    if (decayRate == 0.0f)
+    {
+        point.envelope = 1.0f;
+    }
+    else
+    {
+        const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
+        point.envelope = std::exp (-phase * decayRate);
+    }
 
-    const int slot = (loopStart + (onsetOffset + position) % initialLength) % capacity;
-    return edgeGain * ring[static_cast<std::size_t> (slot)] * envelope;
+    const int regionOffset = detail::wrapIndex (onsetOffset + position, initialLength);
+    point.slot = static_cast<std::size_t> (detail::wrapIndex (loopStart + regionOffset, capacity));
+    return point;
 }
 
 void Engine::computeVoice (const BlockConstants& block) noexcept
@@ -94,18 +108,22 @@ void Engine::computeVoice (const BlockConstants& block) noexcept
     const float d = std::clamp (smoothedDecay, 0.0f, 1.0f);
     const float decayRate = 8.0f * (1.0f - d) * (1.0f - d) / (d + 0.02f);
 
+    const auto now = cyclePoint (playPosition, loopLength, decayRate, block.edgeFadeLength);
+    const bool crossfading = fadeRemaining > 0;
+    const auto old = crossfading ? cyclePoint (fadeOldPosition, fadeOldLength, decayRate, block.edgeFadeLength) : CyclePoint {};
+    // Retarget crossfade: w runs from 0 (old cycle only) toward 1.
+    const float w = crossfading ? 1.0f - static_cast<float> (fadeRemaining) / static_cast<float> (fadeTotal) : 0.0f;
+
     const std::array<const std::vector<float>*, 2> rings { &ringLeft, &ringRight };
     for (std::size_t c = 0; c < 2; ++c)
     {
         const auto& ring = *rings[c];
-        float v = cycleSample (ring, playPosition, loopLength, decayRate, block.edgeFadeLength);
+        float v = now.edgeGain * ring[now.slot] * now.envelope;
 
-        if (fadeRemaining > 0)
+        if (crossfading)
         {
-            // Retarget crossfade: w runs from 0 (old cycle only) toward 1.
-            const float old = cycleSample (ring, fadeOldPosition, fadeOldLength, decayRate, block.edgeFadeLength);
-            const float w = 1.0f - static_cast<float> (fadeRemaining) / static_cast<float> (fadeTotal);
-            v = (1.0f - w) * old + w * v;
+            const float previous = old.edgeGain * ring[old.slot] * old.envelope;
+            v = (1.0f - w) * previous + w * v;
         }
 
         if (block.crushAmount > 0.0f)

@@ -37,12 +37,12 @@ void Engine::recordFrame (float inLeft, float inRight) noexcept
         frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded,
                                                          frameStart,
                                                          static_cast<float> (frameEnergySum / frameFill) };
-        frameSlot = (frameSlot + 1) % static_cast<int> (frames.size());
+        frameSlot = detail::wrapIndex (frameSlot + 1, static_cast<int> (frames.size()));
         frameFill = 0;
         frameEnergySum = 0.0;
     }
 
-    writeIndex = (writeIndex + 1) % capacity;
+    writeIndex = detail::wrapIndex (writeIndex + 1, capacity);
     recordedCount = std::min (recordedCount + 1, capacity);
 }
 

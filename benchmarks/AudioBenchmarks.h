@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+// Shared pieces of the audio benchmarks: the programme material every
+// benchmark plays, a block feeder, the per-frame counters and the settings
+// of the scenarios, so that TARV and the peer chain see the same input.
+namespace tarv::bench
+{
+
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 512; // frames per block unless a benchmark says otherwise
+
+/** Eight seconds of stereo material at 120 BPM: a decaying 2 kHz hit on
+    every beat over a quiet detuned pad, left and right slightly apart. */
+struct Programme
+{
+    explicit Programme (double sampleRate, int seconds = 8);
+
+    std::vector<float> left, right;
+};
+
+/** Copies the programme into a stereo block, looping through it, the way a
+    host hands a plug-in consecutive blocks of a track. */
+class BlockFeeder
+{
+public:
+    BlockFeeder (const Programme& source, int blockSize);
+
+    void next() noexcept;
+    int size() const noexcept { return blockSize; }
+
+    float* left() noexcept { return leftBlock.data(); }
+    float* right() noexcept { return rightBlock.data(); }
+
+private:
+    const Programme& programme;
+    int blockSize;
+    std::size_t position = 0;
+    std::vector<float> leftBlock, rightBlock;
+};
+
+/** CPU time per frame and the real-time factor (seconds of audio per CPU
+    second), both from the CPU time the benchmark measured. */
+void reportFrames (benchmark::State& state, std::int64_t frames, double sampleRate);
+
+/** The settings of the scenarios, as the block driver would fill them. */
+Settings effectsIdle();
+Settings everyEffect(); // every effect at 100 %, crush at 50 %
+Settings tailsOnly(); // delay and room at 100 %, the rest idle
+
+} // namespace tarv::bench

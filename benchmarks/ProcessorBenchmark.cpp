@@ -1,0 +1,81 @@
+#include "AudioBenchmarks.h"
+#include "processor/TarvProcessor.h"
+
+// The whole block driver as a host calls it: parameter snapshot, tempo,
+// engine and publishing, at 48 kHz stereo in 64- and 512-frame blocks.
+namespace
+{
+using namespace tarv::bench;
+
+struct ProcessorRig
+{
+    explicit ProcessorRig (int blockSize)
+        : programme (benchRate), feeder (programme, blockSize), buffer (2, blockSize)
+    {
+        processor.setRateAndBufferSizeDetails (benchRate, blockSize);
+        processor.prepareToPlay (benchRate, blockSize);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void block() noexcept
+    {
+        feeder.next();
+        buffer.copyFrom (0, 0, feeder.left(), feeder.size());
+        buffer.copyFrom (1, 0, feeder.right(), feeder.size());
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+
+    void play (double seconds) noexcept
+    {
+        for (int i = 0; i < static_cast<int> (seconds * benchRate) / feeder.size(); ++i)
+            block();
+    }
+
+    TarvProcessor processor;
+    Programme programme;
+    BlockFeeder feeder;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+void timeBlocks (benchmark::State& state, ProcessorRig& rig)
+{
+    for (auto _ : state)
+        rig.block();
+    reportFrames (state, state.iterations() * rig.feeder.size(), benchRate);
+}
+
+void processBlockIdle (benchmark::State& state)
+{
+    ProcessorRig rig (static_cast<int> (state.range (0)));
+    rig.play (2.0);
+    timeBlocks (state, rig);
+}
+
+void processBlockEveryEffect (benchmark::State& state)
+{
+    ProcessorRig rig (static_cast<int> (state.range (0)));
+    const auto s = everyEffect();
+    rig.set ("cutoff", s.cutoffHz);
+    rig.set ("resonance", s.resonance);
+    for (const char* id : { "drive", "chorus", "phaser", "delay", "room" })
+        rig.set (id, 1.0f);
+    rig.set ("crush", s.crush);
+    rig.set ("decay", s.decay * 100.0f);
+    rig.play (2.0);
+    rig.set ("capture", 1.0f); // off since the reset, so this press captures
+    rig.play (0.5);
+    if (! rig.processor.engine.looping)
+        state.SkipWithError ("no loop plays");
+    timeBlocks (state, rig);
+}
+} // namespace
+
+BENCHMARK (processBlockIdle)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockEveryEffect)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,91 @@
+#include "SummaryReporter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace tarv::bench
+{
+
+void SummaryReporter::ReportRuns (const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns (runs);
+
+    for (const auto& run : runs)
+    {
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Aggregate && ! median)
+            continue;
+
+        auto& entry = figures[run.run_name.str()];
+        if (entry.fromMedian && ! median)
+            continue;
+
+        entry.fromMedian = median;
+        entry.counters.clear();
+        for (const auto& [name, value] : run.counters)
+            entry.counters[name] = value.value;
+    }
+}
+
+double SummaryReporter::counter (const std::string& benchmark, const std::string& name) const
+{
+    const auto found = figures.find (benchmark);
+    if (found == figures.end())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto value = found->second.counters.find (name);
+    return value == found->second.counters.end() ? std::numeric_limits<double>::quiet_NaN() : value->second;
+}
+
+void SummaryReporter::printRatio (const char* what, const std::string& numerator, const std::string& denominator,
+                                  const char* goal)
+{
+    const double top = counter (numerator, "cpu_per_frame") * 1e9;
+    const double bottom = counter (denominator, "cpu_per_frame") * 1e9;
+    if (std::isnan (top) || std::isnan (bottom))
+        return;
+
+    if (! ratiosHeaded)
+        std::printf ("\nRatios of CPU time per frame (medians when repeated)\n");
+    ratiosHeaded = true;
+    std::printf ("  %-44s %6.3f   (%.1f / %.1f ns per frame; goal %s)\n", what, top / bottom, top, bottom, goal);
+}
+
+void SummaryReporter::printMemory() const
+{
+    constexpr double kibi = 1024.0;
+    constexpr double mebi = 1024.0 * 1024.0;
+    bool header = false;
+    for (const int rate : { 44100, 48000, 96000, 192000 })
+    {
+        const auto name = "instanceMemory/" + std::to_string (rate);
+        const double total = counter (name, "total");
+        if (std::isnan (total))
+            continue;
+
+        if (! header)
+        {
+            std::printf ("\nMemory per instance (prepared engine: rings, energy frames, effect lines, engine object)\n");
+            std::printf ("  %8s %10s %11s %17s %10s\n", "rate Hz", "rings MiB", "frames KiB", "effect lines KiB", "total MiB");
+            header = true;
+        }
+        std::printf ("  %8d %10.2f %11.1f %17.1f %10.2f\n", rate, counter (name, "rings") / mebi, counter (name, "frames") / kibi,
+                     counter (name, "effect_lines") / kibi, total / mebi);
+    }
+}
+
+void SummaryReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+
+    printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 1");
+    printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 1");
+    printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.1");
+    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.1");
+    printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.1");
+    printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.1");
+    printMemory();
+    std::fflush (stdout);
+}
+
+} // namespace tarv::bench

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Small helpers shared by the effects chain's source files.
+namespace tarv::effects_detail
+{
+
+constexpr double pi = 3.14159265359;
+constexpr double twoPi = 6.28318530718;
+
+inline std::size_t nextPosition (std::size_t position, std::size_t length) noexcept
+{
+    return position + 1 == length ? 0 : position + 1;
+}
+
+/** numFrames calls of nextPosition() at once. */
+inline void advancePosition (std::uint64_t& position, std::size_t length, int numFrames) noexcept
+{
+    const auto steps = static_cast<std::uint64_t> (numFrames);
+    position = position < length ? (position + steps) % length : position + steps;
+}
+
+/** Linear interpolation at a fractional position 0 <= position < length.
+    A position a hair below the length can round up to the length itself
+    when the wrap is added; that index is taken modulo the length. */
+inline float readInterpolated (const float* line, std::size_t length, double position) noexcept
+{
+    auto i = static_cast<std::size_t> (position);
+    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    i = i >= length ? i - length : i;
+    const float here = line[i];
+    return here + fraction * (line[nextPosition (i, length)] - here);
+}
+
+template <typename T>
+bool sameBits (const T& a, const T& b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+inline std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline std::uint64_t bitsOf (double value) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+/** One-pole glide toward a block target, once per frame; reports whether
+    the value's bits changed. */
+inline bool glide (float& value, float goal, float coefficient) noexcept
+{
+    const float before = value;
+    value = value + (goal - value) * coefficient;
+    return ! sameBits (before, value);
+}
+
+/** frac(x) = x - floor(x). Inside (0, 1) floor is +0 and x - 0 is x, so
+    the common case skips the rounding. */
+inline double wrapPhase (double advanced) noexcept
+{
+    return (advanced > 0.0 && advanced < 1.0) ? advanced : advanced - std::floor (advanced);
+}
+
+} // namespace tarv::effects_detail

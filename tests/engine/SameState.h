@@ -1,0 +1,158 @@
+#pragma once
+
+#include "ReferenceEngine.h"
+#include "engine/Engine.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tarv::test
+{
+
+/** Compares, bit for bit, every field that the engine and its effects chain
+    carry from frame to frame with the reference engine's, and names the
+    first one that differs (empty when all match). */
+class SameState
+{
+public:
+    static std::string firstDifference (const Engine& fast, const reference::Engine& plain)
+    {
+        SameState c;
+        c.engine (fast, plain);
+        c.effects (fast.effects, plain.effects);
+        return c.difference;
+    }
+
+    static std::string firstDifference (const Effects& fast, const reference::Effects& plain)
+    {
+        SameState c;
+        c.effects (fast, plain);
+        return c.difference;
+    }
+
+    /** Bit for bit: -0 is not +0. Every NaN counts as one value, as IEEE 754
+        leaves the sign and payload of a NaN result open. */
+    template <typename T>
+    static bool sameValue (T a, T b)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            if (std::isnan (a) && std::isnan (b))
+                return true;
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+private:
+    template <typename T>
+    void check (const char* name, const T& a, const T& b)
+    {
+        if (difference.empty() && ! equal (a, b))
+            difference = name;
+    }
+
+    template <typename T>
+    static bool equal (const T& a, const T& b)
+    {
+        if constexpr (std::is_arithmetic_v<T>)
+            return sameValue (a, b);
+        else
+        {
+            if (a.size() != b.size())
+                return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (! equal (a[i], b[i]))
+                    return false;
+            return true;
+        }
+    }
+
+    static bool equal (const EnergyFrame& a, const EnergyFrame& b)
+    {
+        return equal (a.endCount, b.endCount) && equal (a.startIndex, b.startIndex) && equal (a.energy, b.energy);
+    }
+
+    template <typename Controls>
+    static std::array<float, 8> fields (const Controls& c)
+    {
+        return { c.cutoff, c.drive, c.chorus, c.phaser, c.delay, c.room, c.resonance, c.roomTone };
+    }
+
+    void engine (const Engine& a, const reference::Engine& b)
+    {
+#define TARV_SAME(field) check (#field, a.field, b.field)
+        TARV_SAME (sampleRate);
+        TARV_SAME (sweepClock);
+        TARV_SAME (sweepSamples);
+        TARV_SAME (capacity);
+        TARV_SAME (writeIndex);
+        TARV_SAME (recordedCount);
+        TARV_SAME (loopStart);
+        TARV_SAME (loopLength);
+        TARV_SAME (initialLength);
+        TARV_SAME (minimumLength);
+        TARV_SAME (playPosition);
+        TARV_SAME (holdCounter);
+        TARV_SAME (looping);
+        TARV_SAME (previousCapture);
+        TARV_SAME (snapSmoothers);
+        TARV_SAME (gate);
+        TARV_SAME (smoothedMix);
+        TARV_SAME (smoothedGain);
+        TARV_SAME (smoothedDecay);
+        TARV_SAME (heldVoice);
+        TARV_SAME (ringLeft);
+        TARV_SAME (ringRight);
+        TARV_SAME (dcInput);
+        TARV_SAME (dcOutput);
+        TARV_SAME (dcCoefficient);
+        TARV_SAME (frames);
+        TARV_SAME (totalRecorded);
+        TARV_SAME (frameLength);
+        TARV_SAME (frameSlot);
+        TARV_SAME (frameFill);
+        TARV_SAME (frameStart);
+        TARV_SAME (onsetOffset);
+        TARV_SAME (frameEnergySum);
+        TARV_SAME (fadeOldLength);
+        TARV_SAME (fadeOldPosition);
+        TARV_SAME (fadeRemaining);
+        TARV_SAME (fadeTotal);
+        TARV_SAME (manualActive);
+#undef TARV_SAME
+    }
+
+    void effects (const Effects& a, const reference::Effects& b)
+    {
+#define TARV_SAME_FX(field) check ("effects." #field, a.field, b.field)
+        TARV_SAME_FX (sampleRate);
+        TARV_SAME_FX (lfoPhase);
+        TARV_SAME_FX (echoDelay);
+        TARV_SAME_FX (smoothing);
+        check ("effects.target", fields (a.target), fields (b.target));
+        check ("effects.current", fields (a.current), fields (b.current));
+        TARV_SAME_FX (filterMix);
+        TARV_SAME_FX (filterMixTarget);
+        TARV_SAME_FX (roomGain);
+        TARV_SAME_FX (roomGainTarget);
+        TARV_SAME_FX (echoLine);
+        TARV_SAME_FX (chorusLine);
+        TARV_SAME_FX (roomLine);
+        TARV_SAME_FX (diffuserLine);
+        TARV_SAME_FX (diffuserPos);
+        TARV_SAME_FX (echoPos);
+        TARV_SAME_FX (chorusPos);
+        TARV_SAME_FX (roomPos);
+        TARV_SAME_FX (roomDamp);
+        TARV_SAME_FX (svfBand);
+        TARV_SAME_FX (svfLow);
+        TARV_SAME_FX (phaserState);
+#undef TARV_SAME_FX
+    }
+
+    std::string difference;
+};
+
+} // namespace tarv::test

@@ -10,24 +10,36 @@ bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
 
+# Each stage's wall time, to keep the whole run inside CI's budget.
+stage_start=$SECONDS
+stage_done() {
+    echo "== $1 took $((SECONDS - stage_start)) s"
+    stage_start=$SECONDS
+}
+
 build_dir=build/tests
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$jobs"
+stage_done "normal build"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+stage_done "normal tests"
 
 sanitize_dir=build/sanitize
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARV_SANITIZE=ON -DTARV_FUZZ=ON
 cmake --build "$sanitize_dir" -j "$jobs"
+stage_done "sanitizer build"
 ASAN_OPTIONS=strict_string_checks=1:check_initialization_order=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"
+stage_done "sanitizer tests and fuzzing"
 
 # ThreadSanitizer needs a build of its own; only the suite labelled "tsan"
 # is built and run with it.
 tsan_dir=build/tsan
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_TSAN=ON
 cmake --build "$tsan_dir" -j "$jobs" --target tarv_concurrency_tests
+stage_done "ThreadSanitizer build"
 # clang 14's ThreadSanitizer cannot place its shadow memory under the wider
 # address randomisation of recent kernels; without randomisation it can.
 no_aslr=()
@@ -36,3 +48,4 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "${no_aslr[@]}" ctest --test-dir "$tsan_dir" -L tsan --output-on-failure -j "$jobs"
+stage_done "ThreadSanitizer test"

@@ -300,9 +300,12 @@ private:
         require (0 <= e.playPosition && e.playPosition < e.loopLength, "the play position is outside the loop");
         require (0 <= e.onsetOffset && e.onsetOffset < e.initialLength, "the onset is outside the region");
 
+        // At an absurdly high host rate the length in ms is a denormal,
+        // which the block, running with flush-to-zero, publishes as 0.
         const auto expectedMs = static_cast<float> (static_cast<double> (e.loopLength) * 1000.0 / processor->getSampleRate());
         const float publishedMs = processor->currentLoopMs.load();
-        require (publishedMs == expectedMs || (std::isnan (publishedMs) && std::isnan (expectedMs)),
+        require (publishedMs == expectedMs || (std::isnan (publishedMs) && std::isnan (expectedMs))
+                     || (std::fpclassify (expectedMs) == FP_SUBNORMAL && publishedMs == 0.0f),
                  "the published loop length is not the loop's");
     }
 

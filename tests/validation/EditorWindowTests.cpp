@@ -105,12 +105,15 @@ TEST_F (ValidationBundle, EditorOpensPaintsAndClosesRepeatedlyWhileAudioRuns)
 
         ASSERT_EQ (view->attached (window.parentHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
         EXPECT_GT (frame.numEventHandlers(), 0u) << "the editor serves its events through the host's run loop";
-        frame.runFor (200ms); // the first paint and about five refreshes at 24 Hz
+        // The first paint can take a while on a loaded machine (fonts load
+        // on the first opening); then about five refreshes at 24 Hz.
+        const auto painted = [&] { return nearColour (window.pixelAt (2, 2), editorBackgroundTop); };
+        EXPECT_TRUE (frame.runUntil (painted, 10s)) << "the editor painted its background";
+        frame.runFor (200ms);
 
-        EXPECT_EQ (window.numChildren(), 1) << "the editor's window sits inside the host's";
+        EXPECT_TRUE (frame.runUntil ([&] { return window.numChildren() == 1; }, 5s)) << "the editor's window sits inside the host's";
         EXPECT_NE (window.pixelAt (size.getWidth() / 2, size.getHeight() / 2), validation::X11HostWindow::background)
             << "the editor's window covers the host window";
-        EXPECT_TRUE (nearColour (window.pixelAt (2, 2), editorBackgroundTop)) << "the editor painted its background";
 
         if (round % 3 == 1 && view->canResize() == kResultTrue)
         {
@@ -130,8 +133,7 @@ TEST_F (ValidationBundle, EditorOpensPaintsAndClosesRepeatedlyWhileAudioRuns)
         EXPECT_EQ (view->removed(), kResultTrue);
         view->setFrame (nullptr);
         EXPECT_EQ (view->release(), 0u) << "the host held the only reference";
-        frame.runFor (20ms);
-        EXPECT_EQ (window.numChildren(), 0) << "the editor's window is gone";
+        EXPECT_TRUE (frame.runUntil ([&] { return window.numChildren() == 0; }, 5s)) << "the editor's window is gone";
         EXPECT_EQ (frame.numEventHandlers(), 0u);
     }
 

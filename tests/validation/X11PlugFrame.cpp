@@ -132,6 +132,18 @@ void X11PlugFrame::runFor (std::chrono::milliseconds duration)
     }
 }
 
+bool X11PlugFrame::runUntil (const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        runFor (std::chrono::milliseconds (10));
+    }
+    return true;
+}
+
 tresult PLUGIN_API X11PlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {
     if (view == nullptr || newSize == nullptr)

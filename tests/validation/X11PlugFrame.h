@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     /** Serves the registered descriptors and timers for a while, on the
         calling thread, which thereby acts as the host's UI thread. */
     void runFor (std::chrono::milliseconds duration);
+
+    /** Serves them until `done` returns true or the limit passes; returns
+        what `done` said last. */
+    bool runUntil (const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     /** Sizes the plug-in asked for through resizeView. */
     const std::vector<Steinberg::ViewRect>& resizeRequests() const noexcept { return resizes; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long robustness run, for nightly builds: 30 minutes of audio at 48 kHz
 # played by a random performer (TARV_SOAK_MINUTES overrides the length,
-# TARV_SOAK_SEED the performance; the date is the default seed), then a
+# TARV_SOAK_SEED the performance; the date is the default), then a
 # third of that length of each kind of bad audio at the input (NaN,
 # infinities, denormals, numbers near the float limit, all of them, and
 # full-scale squares), with the release build of the tests.
@@ -16,5 +16,5 @@ cmake --build "$build_dir" -j "$(nproc)" --target tarv_stress_tests
 
 export TARV_SOAK_MINUTES="${TARV_SOAK_MINUTES:-30}"
 export TARV_SOAK_SEED="${TARV_SOAK_SEED:-$(date +%Y%m%d)}"
-echo "Soak: ${TARV_SOAK_MINUTES} minutes of audio, seed ${TARV_SOAK_SEED}"
+echo "Soak: ${TARV_SOAK_MINUTES} minutes of audio, random start ${TARV_SOAK_SEED}"
 "$build_dir/tests/stress/tarv_stress_tests"

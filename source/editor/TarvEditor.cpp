@@ -116,13 +116,13 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
     {
         auto& slider = detailSliders[i];
-        const auto& spec = detailSliderSpecs[i];
-        slider.setComponentID (tarv::idOf (spec.param));
+        const auto& row = detailSliderSpecs[i];
+        slider.setComponentID (tarv::idOf (row.param));
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 23);
         addAndMakeVisible (slider);
-        detailAttachments[i] = std::make_unique<SliderAttachment> (state, tarv::idOf (spec.param), slider);
-        setTextFunctions (slider, spec.toText, spec.fromText);
+        detailAttachments[i] = std::make_unique<SliderAttachment> (state, tarv::idOf (row.param), slider);
+        setTextFunctions (slider, row.toText, row.fromText);
     }
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
         detailSliders[i].setTooltip (detailSliderSpecs[i].tooltip);
@@ -148,23 +148,23 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     for (std::size_t i = 0; i < mainSliders.size(); ++i)
     {
         auto& slider = mainSliders[i];
-        const auto& spec = mainSliderSpecs[i];
+        const auto& row = mainSliderSpecs[i];
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 22);
         addAndMakeVisible (slider);
-        mainSliderAttachments[i] = std::make_unique<SliderAttachment> (state, tarv::idOf (spec.param), slider);
+        mainSliderAttachments[i] = std::make_unique<SliderAttachment> (state, tarv::idOf (row.param), slider);
 
-        if (spec.linear)
+        if (row.linear)
             slider.setSliderStyle (juce::Slider::LinearHorizontal);
-        if (spec.toText != nullptr)
+        if (row.toText != nullptr)
         {
-            slider.textFromValueFunction = spec.toText;
-            slider.valueFromTextFunction = spec.fromText;
+            slider.textFromValueFunction = row.toText;
+            slider.valueFromTextFunction = row.fromText;
         }
         slider.updateText();
 
         auto& caption = labels[i + 2];
-        caption.setText (spec.caption, juce::dontSendNotification);
+        caption.setText (row.caption, juce::dontSendNotification);
         addAndMakeVisible (caption);
     }
 

@@ -80,7 +80,9 @@ void keepParametersThatNoChildCarries (juce::ValueTree& state, juce::AudioProces
 
 /** The parameters clamp any number into their range except NaN, which
     passes through snapping and clamping and would reach the audio thread.
-    A "nan" text counts as 0, like any other text that is not a number. */
+    A "nan" text counts as 0, like any other text that is not a number; and
+    a NaN that a host put into a parameter is saved as 0, which is what a
+    restore would make of it (JUCE's number formatting is undefined for it). */
 void replaceNanValues (juce::ValueTree& state)
 {
     for (auto child : state)
@@ -123,6 +125,8 @@ void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (auto child : state)
         if (carries (child, tarv::idOf (tarv::Param::capture)))
             child.setProperty (valueKey, 0.0, nullptr);
+
+    replaceNanValues (state);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

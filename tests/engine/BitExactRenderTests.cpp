@@ -78,7 +78,7 @@ struct RenderCase
     Blocks blocks;
     bool flushDenormals;
     double seconds;
-    unsigned seed;
+    unsigned randomSeed;
 };
 
 std::ostream& operator<< (std::ostream& out, const RenderCase& c) { return out << c.name; }
@@ -101,7 +101,7 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
     fast->prepare (c.sampleRate);
     plain->prepare (c.sampleRate);
 
-    PerformanceScript script (c.sampleRate, c.blockSize, c.blocks, c.seconds, c.seed);
+    PerformanceScript script (c.sampleRate, c.blockSize, c.blocks, c.seconds, c.randomSeed);
     PerformanceScript::Block block;
     tarv::Settings settings;
     std::vector<float> inLeft, inRight, fastLeft, fastRight, plainLeft, plainRight;

@@ -20,8 +20,8 @@ namespace
     };
 } // namespace
 
-PerformanceScript::PerformanceScript (double sampleRate, int size, Blocks blocks, double seconds, unsigned seed)
-    : rate (sampleRate), blockSize (size), pattern (blocks), random (seed)
+PerformanceScript::PerformanceScript (double sampleRate, int size, Blocks blocks, double seconds, unsigned randomSeed)
+    : rate (sampleRate), blockSize (size), pattern (blocks), random (randomSeed)
 {
     auto add = [this] (Kind k, Span span, bool resetFirst = false) {
         const double s = span.min + (span.max - span.min) * static_cast<double> (unit());

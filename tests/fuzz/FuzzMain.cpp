@@ -11,7 +11,7 @@ namespace tarv::fuzz
 
 void writeSeed (const juce::File& dir, const juce::String& name, const void* data, std::size_t size)
 {
-    require (dir.getChildFile (name).replaceWithData (data, size), "could not write a seed");
+    require (dir.getChildFile (name).replaceWithData (data, size), "could not write a starting input");
 }
 
 void require (bool condition, const char* what)

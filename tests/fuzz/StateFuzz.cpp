@@ -171,29 +171,29 @@ juce::MemoryBlock envelope (const std::string& text)
 
 void tarv::fuzz::writeSeeds (const juce::File& dir)
 {
-    const auto seed = [&dir] (const juce::String& name, const juce::MemoryBlock& blob)
+    const auto randomSeed = [&dir] (const juce::String& name, const juce::MemoryBlock& blob)
     { writeSeed (dir, name, blob.getData(), blob.getSize()); };
 
     TarvProcessor processor;
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    seed ("default-state", saved);
+    randomSeed ("default-state", saved);
 
     setUp (processor);
     saved.reset();
     processor.getStateInformation (saved);
-    seed ("used-state", saved);
+    randomSeed ("used-state", saved);
 
     const std::string header = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    seed ("older-state", envelope (header + R"(<TARV_STATE capture="1" uiScale="2.0"><PARAM id="mix" value="0.5"/>)"
+    randomSeed ("older-state", envelope (header + R"(<TARV_STATE capture="1" uiScale="2.0"><PARAM id="mix" value="0.5"/>)"
                                             R"(<PARAM id="tighten" value="40"/><PARAM id="start" value="3"/></TARV_STATE>)"));
-    seed ("odd-values", envelope (header + R"(<TARV_STATE uiScale="nan"><PARAM id="tempo" value="1e999"/>)"
+    randomSeed ("odd-values", envelope (header + R"(<TARV_STATE uiScale="nan"><PARAM id="tempo" value="1e999"/>)"
                                            R"(<PARAM id="mix" value="nan"/><PARAM id="decay" value="-inf"/><PARAM id="host"/>)"
                                            R"(<PARAM id="mix" value=" 0.25x"/><OTHER id="crush" value="abc"/></TARV_STATE>)"));
-    seed ("markup", envelope (header + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]><!-- c --><?pi?>"
+    randomSeed ("markup", envelope (header + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]><!-- c --><?pi?>"
                                        "<TARV_STATE a='&amp;&#60;&#x3e;' uiScale=\"1\"><!-- c --><![CDATA[ <x> ]]>text"
                                        "<N><N><PARAM id=\"mix\" value=\"0.1\"/></N></N></TARV_STATE>"));
-    seed ("foreign", envelope (header + R"(<OTHER_PLUGIN version="3"><PARAM id="mix" value="0"/></OTHER_PLUGIN>)"));
+    randomSeed ("foreign", envelope (header + R"(<OTHER_PLUGIN version="3"><PARAM id="mix" value="0"/></OTHER_PLUGIN>)"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

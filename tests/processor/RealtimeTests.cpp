@@ -149,7 +149,7 @@ public:
         int numChannels = 2;
     };
 
-    AutomatedPerformance (ProcessorRig& r, unsigned seed) : rig (r), random (seed)
+    AutomatedPerformance (ProcessorRig& r, unsigned randomSeed) : rig (r), random (randomSeed)
     {
         rig.processor.setPlayHead (&playHead);
         rig.buffer.setSize (2, largestBlock);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -562,3 +563,24 @@ TEST (StateRestore, NestingUpToTheLimitIsRestored)
     }
 }
 } // namespace
+
+TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsZero)
+{
+    ProcessorRig rig;
+    // What a host's normalised NaN becomes: the parameter passes it through.
+    rig.processor.parameters.getParameter ("mix")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (valueOf (rig.processor, "mix")));
+    const auto xml = savedXml (rig.processor);
+    ASSERT_NE (xml, nullptr);
+
+    bool found = false;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->getStringAttribute ("id") == "mix")
+        {
+            found = true;
+            EXPECT_EQ (child->getDoubleAttribute ("value", -1.0), 0.0) << "what a restore makes of a NaN";
+        }
+    }
+    EXPECT_TRUE (found);
+}

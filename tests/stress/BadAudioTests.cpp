@@ -43,7 +43,7 @@ const char* nameOf (Damage d)
 class Damager
 {
 public:
-    Damager (Damage d, unsigned seed) : damage (d), random (seed) {}
+    Damager (Damage d, unsigned randomSeed) : damage (d), random (randomSeed) {}
 
     /** Damages the block; `bad` marks the damaged samples. */
     void apply (juce::AudioBuffer<float>& buffer, int numSamples, std::vector<std::uint8_t>& bad)
@@ -101,11 +101,11 @@ private:
 /** A prepared processor with its performer. */
 struct Player
 {
-    explicit Player (unsigned seed) : processor (std::make_unique<TarvProcessor>())
+    explicit Player (unsigned randomSeed) : processor (std::make_unique<TarvProcessor>())
     {
         processor->setRateAndBufferSizeDetails (rate, 2048);
         processor->prepareToPlay (rate, 2048);
-        performer = std::make_unique<RandomPerformer> (*processor, seed, rate);
+        performer = std::make_unique<RandomPerformer> (*processor, randomSeed, rate);
     }
 
     std::unique_ptr<TarvProcessor> processor;
@@ -126,10 +126,10 @@ TEST_P (BadAudio, PlaysExactlyLikeSilenceInItsPlace)
     // denormals-are-zero in force), so the outputs agree sample for sample
     // (a denormal's sign can survive as the sign of a zero), stay finite,
     // and every capture, loop and effect tail recovers at once.
-    const unsigned seed = soakSeed() + static_cast<unsigned> (GetParam());
-    Player damaged (seed), clean (seed);
-    MusicSource music (seed + 1, rate);
-    Damager damager (GetParam(), seed + 2);
+    const unsigned randomSeed = soakSeed() + static_cast<unsigned> (GetParam());
+    Player damaged (randomSeed), clean (randomSeed);
+    MusicSource music (randomSeed + 1, rate);
+    Damager damager (GetParam(), randomSeed + 2);
     std::vector<std::uint8_t> bad;
     std::int64_t damagedSamples = 0;
 

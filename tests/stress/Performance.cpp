@@ -39,8 +39,8 @@ public:
     }
 };
 
-RandomPerformer::RandomPerformer (TarvProcessor& p, unsigned seed, double rate)
-    : processor (p), random (seed), sampleRate (rate), playHead (std::make_unique<PlayHead>())
+RandomPerformer::RandomPerformer (TarvProcessor& p, unsigned randomSeed, double rate)
+    : processor (p), random (randomSeed), sampleRate (rate), playHead (std::make_unique<PlayHead>())
 {
     processor.setPlayHead (playHead.get());
     nextCapture = framesFor (0.5, 2.0);
@@ -221,7 +221,7 @@ void RandomPerformer::afterBlock (int numSamples)
 }
 
 //==============================================================================
-MusicSource::MusicSource (unsigned seed, double rate) : random (seed), sampleRate (rate) {}
+MusicSource::MusicSource (unsigned randomSeed, double rate) : random (randomSeed), sampleRate (rate) {}
 
 void MusicSource::fill (juce::AudioBuffer<float>& buffer, int numSamples, double tempo)
 {

@@ -32,18 +32,18 @@ struct PerformanceFigures
     std::string summary (double sampleRate) const;
 };
 
-/** A performer at the plug-in, drawn from a seed: captures and releases
+/** A performer at the plug-in, drawn from a seeded random generator: captures and releases
     every few seconds, tighten moves glided over many blocks, switches
     between manual and automatic tightening, tempo changes from the host
     and the manual tempo, new note lengths, new sounds (crush, filter,
     drive, chorus, phaser, delay, room, decay, mix, output) and now and then
-    a state save and restore. The same seed gives the same performance, so
+    a state save and restore. The same randomSeed gives the same performance, so
     two processors can be played identically. It decides only from time,
     never from what the processor outputs. */
 class RandomPerformer
 {
 public:
-    RandomPerformer (TarvProcessor& processor, unsigned seed, double sampleRate);
+    RandomPerformer (TarvProcessor& processor, unsigned randomSeed, double sampleRate);
     ~RandomPerformer();
 
     /** Applies whatever is due before the next block and returns its size
@@ -101,7 +101,7 @@ private:
 class MusicSource
 {
 public:
-    MusicSource (unsigned seed, double sampleRate);
+    MusicSource (unsigned randomSeed, double sampleRate);
 
     /** Fills both channels of the buffer's first numSamples frames. */
     void fill (juce::AudioBuffer<float>& buffer, int numSamples, double tempo);

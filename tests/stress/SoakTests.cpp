@@ -19,14 +19,14 @@ TEST (Soak, RandomPerformanceAt48kHz)
     // a release must end it within the gate's 5 ms.
     constexpr double rate = 48000.0;
     const double minutes = soakMinutes();
-    const unsigned seed = soakSeed();
+    const unsigned randomSeed = soakSeed();
     const auto releaseFrames = static_cast<std::int64_t> (0.005 * rate) + 2; // 240 gate steps, one more for rounding, and the frame that ends the loop
 
     const auto processor = std::make_unique<TarvProcessor>();
     processor->setRateAndBufferSizeDetails (rate, 2048);
     processor->prepareToPlay (rate, 2048);
-    RandomPerformer performer (*processor, seed, rate);
-    MusicSource music (seed + 1, rate);
+    RandomPerformer performer (*processor, randomSeed, rate);
+    MusicSource music (randomSeed + 1, rate);
     juce::AudioBuffer<float> buffer (2, 2048);
     juce::MidiBuffer midi;
 
@@ -39,7 +39,7 @@ TEST (Soak, RandomPerformanceAt48kHz)
         processor->processBlock (buffer, midi);
         performer.afterBlock (n);
 
-        const auto where = [&] { return testing::Message() << "at " << performer.figures.minutes (rate) << " min (seed " << seed << ")"; };
+        const auto where = [&] { return testing::Message() << "at " << performer.figures.minutes (rate) << " min (randomSeed " << randomSeed << ")"; };
         const auto problem = checkInvariants (*processor, buffer, n);
         ASSERT_EQ (problem, "") << where();
         if (performer.captureJustPressed())
@@ -66,6 +66,6 @@ TEST (Soak, RandomPerformanceAt48kHz)
         EXPECT_GT (f.soundChanges, 5);
     }
     RecordProperty ("minutes", std::to_string (f.minutes (rate)));
-    std::printf ("[ figures  ] soak, seed %u: %s\n", seed, f.summary (rate).c_str());
+    std::printf ("[ figures  ] soak, randomSeed %u: %s\n", randomSeed, f.summary (rate).c_str());
 }
 } // namespace

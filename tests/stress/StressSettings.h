@@ -13,7 +13,7 @@ inline double soakMinutes()
     return 3.0;
 }
 
-/** The performance's seed: TARV_SOAK_SEED when set, else a fixed one. */
+/** What the random performance starts from: TARV_SOAK_SEED when set, else a fixed value. */
 inline unsigned soakSeed()
 {
     if (const char* text = std::getenv ("TARV_SOAK_SEED"))

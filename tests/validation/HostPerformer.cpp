@@ -30,13 +30,13 @@ void RunStats::merge (const RunStats& other)
     std::sort (blockSizesUsed.begin(), blockSizesUsed.end());
 }
 
-HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channels, unsigned seed)
-    : HostPerformer (i, rate, channels, seed, Options {})
+HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channels, unsigned randomSeed)
+    : HostPerformer (i, rate, channels, randomSeed, Options {})
 {
 }
 
-HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channels, unsigned seed, Options o)
-    : instance (i), sampleRate (rate), numChannels (channels), random (seed), options (o)
+HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channels, unsigned randomSeed, Options o)
+    : instance (i), sampleRate (rate), numChannels (channels), random (randomSeed), options (o)
 {
     for (const auto& info : instance.parameters())
     {

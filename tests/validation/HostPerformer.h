@@ -63,8 +63,8 @@ public:
         int blocksBetweenRestores = 25; // 0: the performer never saves or restores state itself
     };
 
-    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned seed);
-    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned seed, Options options);
+    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned randomSeed);
+    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned randomSeed, Options options);
 
     /** One block; a failure says what went wrong in which block. */
     testing::AssertionResult block();

@@ -32,7 +32,7 @@ std::int64_t framesOf (double seconds, double hostRate)
 
 /** One instance through one rate and layout: set up, activated, performed,
     deactivated. */
-testing::AssertionResult perform (vst3host::Vst3TestHost& host, double rate, const LayoutCase& layout, double seconds, unsigned seed, RunStats& stats)
+testing::AssertionResult perform (vst3host::Vst3TestHost& host, double rate, const LayoutCase& layout, double seconds, unsigned randomSeed, RunStats& stats)
 {
     const auto instance = host.createInstance();
     if (instance->setBusArrangements (layout.arrangement, layout.arrangement) != kResultTrue)
@@ -42,7 +42,7 @@ testing::AssertionResult perform (vst3host::Vst3TestHost& host, double rate, con
     if (instance->activate() != kResultTrue)
         return testing::AssertionFailure() << "activation failed";
 
-    HostPerformer performer (*instance, rate, layout.numChannels, seed);
+    HostPerformer performer (*instance, rate, layout.numChannels, randomSeed);
     auto result = performer.run (framesOf (seconds, rate));
     instance->deactivate();
     stats.merge (performer.stats());
@@ -56,7 +56,7 @@ TEST_F (ValidationBundle, EveryRateAndBlockSizeInMonoAndStereo)
     // releases, a few state restores and bypass switches at every rate.
     constexpr double seconds = 1.5;
     RunStats stats;
-    unsigned seed = 1;
+    unsigned randomSeed = 1;
 
     for (const auto* rates : { &validation::commonSampleRates, &validation::absurdSampleRates })
     {
@@ -65,7 +65,7 @@ TEST_F (ValidationBundle, EveryRateAndBlockSizeInMonoAndStereo)
             for (const auto& layout : layouts)
             {
                 SCOPED_TRACE (testing::Message() << rate << " Hz, " << layout.name);
-                ASSERT_TRUE (perform (host, rate, layout, seconds, seed++, stats));
+                ASSERT_TRUE (perform (host, rate, layout, seconds, randomSeed++, stats));
             }
         }
     }
@@ -84,14 +84,14 @@ TEST_F (ValidationBundle, OneInstanceThroughEveryRateInTurn)
     // up at the new rate, activate again.
     const auto instance = host.createInstance();
     RunStats stats;
-    unsigned seed = 100;
+    unsigned randomSeed = 100;
 
     for (const double rate : validation::commonSampleRates)
     {
         SCOPED_TRACE (testing::Message() << rate << " Hz");
         ASSERT_EQ (instance->setupProcessing (rate, HostPerformer::largestBlock), kResultTrue);
         ASSERT_EQ (instance->activate(), kResultTrue);
-        HostPerformer performer (*instance, rate, 2, seed++);
+        HostPerformer performer (*instance, rate, 2, randomSeed++);
         ASSERT_TRUE (performer.run (static_cast<std::int64_t> (0.5 * rate)));
         instance->deactivate();
         stats.merge (performer.stats());

@@ -10,7 +10,7 @@ inline constexpr int demoBars = 4;
 
 /** A drum-and-bass phrase of demoBars bars at demoBpm: kick, snare, closed
     and open hats and a filtered saw bass, in stereo. Fully deterministic:
-    the noise comes from a fixed-seed linear congruential generator. */
+    the noise comes from a linear congruential generator with a fixed start. */
 juce::AudioBuffer<float> synthesiseDemo (double sampleRate);
 
 } // namespace tarv::render

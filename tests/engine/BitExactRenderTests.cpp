@@ -8,12 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <xmmintrin.h>
-    #define TARV_TEST_HAS_MXCSR 1
-#else
-    #define TARV_TEST_HAS_MXCSR 0
-#endif
+#include "DenormalMode.h"
 
 // The engine's speed-ups must not change a single bit. A long performance is
 // rendered twice, by tarv::Engine and by the straightforward reference engine
@@ -23,29 +18,6 @@ namespace
 {
 using namespace tarv::test;
 using Blocks = PerformanceScript::Blocks;
-
-/** Flush-to-zero and denormals-are-zero, as the block driver sets them. */
-class DenormalMode
-{
-public:
-    explicit DenormalMode (bool flush)
-    {
-#if TARV_TEST_HAS_MXCSR
-        saved = _mm_getcsr();
-        _mm_setcsr (flush ? (saved | 0x8040u) : (saved & ~0x8040u));
-#endif
-    }
-
-    ~DenormalMode()
-    {
-#if TARV_TEST_HAS_MXCSR
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
-};
 
 /** FNV-1a over the bit patterns of the samples. Every NaN counts as one
     value: IEEE 754 leaves the sign and payload of a NaN result open, and the

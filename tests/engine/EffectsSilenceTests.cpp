@@ -6,12 +6,7 @@
 #include <cstring>
 #include <random>
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <xmmintrin.h>
-    #define TARV_TEST_HAS_MXCSR 1
-#else
-    #define TARV_TEST_HAS_MXCSR 0
-#endif
+#include "DenormalMode.h"
 
 // A chain with nothing left to compute for a (+0, +0) input skips its
 // frames. These check when it may do so, and that skipped frames leave it
@@ -23,25 +18,10 @@ constexpr double rate = 48000.0;
 constexpr int echoLineLength = 52804; // floor (1.1 s x 48 kHz) + 4: the longest line
 constexpr int block = 512;
 
-class FlushToZero
+/** Flush-to-zero, as the block driver runs the chain. */
+struct FlushToZero : tarv::test::DenormalMode
 {
-public:
-    FlushToZero()
-    {
-#if TARV_TEST_HAS_MXCSR
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040u);
-#endif
-    }
-    ~FlushToZero()
-    {
-#if TARV_TEST_HAS_MXCSR
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
+    FlushToZero() : DenormalMode (true) {}
 };
 
 bool isPositiveZero (float x)

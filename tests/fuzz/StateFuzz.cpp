@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "processor/StateBlobReader.h"
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorSnapshot.h"
 
 #include <array>
 #include <cmath>
@@ -31,26 +32,7 @@ using tarv::fuzz::require;
 
 constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
 
-struct Snapshot
-{
-    std::array<float, tarv::numParameters> values {};
-    float uiScale = 0.0f;
-    bool resetPending = false;
-
-    explicit Snapshot (const TarvProcessor& processor)
-        : uiScale (processor.uiScale.load()), resetPending (processor.resetPending.load())
-    {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = processor.rawValues[i]->load();
-    }
-
-    // Bitwise, so that a NaN that crept in still compares.
-    bool sameAs (const Snapshot& other) const
-    {
-        return std::memcmp (values.data(), other.values.data(), sizeof (values)) == 0
-            && std::memcmp (&uiScale, &other.uiScale, sizeof (float)) == 0 && resetPending == other.resetPending;
-    }
-};
+using Snapshot = tarv::test::ProcessorSnapshot;
 
 /** A processor away from its defaults, so that any change shows. */
 void setUp (TarvProcessor& processor)
@@ -220,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (restored)
         checkRestoredState (processor);
     else
-        require (Snapshot (processor).sameAs (before), "a refused blob changed something");
+        require (Snapshot (processor).sameBits (before), "a refused blob changed something");
 
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "ProcessorRig.h"
+#include "support/ProcessorSnapshot.h"
 #include "processor/StateBlobReader.h"
 
 #include <gtest/gtest.h>
@@ -96,25 +97,7 @@ std::string stateText (const Children& children, const std::string& rootAttribut
 
 void restoreText (TarvProcessor& processor, const std::string& text) { restore (processor, envelope (text)); }
 
-/** Everything a restore may change. */
-struct Snapshot
-{
-    std::array<float, tarv::numParameters> values {};
-    float uiScale = 0.0f;
-    bool resetPending = false;
-
-    explicit Snapshot (const TarvProcessor& processor)
-        : uiScale (processor.uiScale.load()), resetPending (processor.resetPending.load())
-    {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = processor.rawValues[i]->load();
-    }
-
-    bool operator== (const Snapshot& other) const
-    {
-        return values == other.values && uiScale == other.uiScale && resetPending == other.resetPending;
-    }
-};
+using Snapshot = tarv::test::ProcessorSnapshot;
 
 /** A processor whose parameters and scale are away from their defaults and
     whose preparation reset has been consumed. */

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 
-jobs=$(nproc)
+# TARV_JOBS caps the parallel jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
 
 # Each stage's wall time, to keep the whole run inside CI's budget.
 stage_start=$SECONDS

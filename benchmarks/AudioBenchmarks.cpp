@@ -62,7 +62,7 @@ Settings everyEffect()
     Settings s = effectsIdle();
     s.cutoffHz = 2000.0f; // a low-pass that works, not the open 20 kHz wire
     s.resonance = 0.5f;
-    s.drive = s.chorus = s.phaser = s.delay = s.room = 1.0f;
+    s.drive = s.chorus = s.phaser = s.delay = s.roomMix = 1.0f;
     s.crush = 0.5f;
     s.decay = 0.7f;
     return s;
@@ -71,7 +71,7 @@ Settings everyEffect()
 Settings tailsOnly()
 {
     Settings s = effectsIdle();
-    s.delay = s.room = 1.0f;
+    s.delay = s.roomMix = 1.0f;
     s.roomTime = 3.0f;
     return s;
 }

@@ -5,7 +5,7 @@
 
 namespace
 {
-struct MainSliderSpec
+struct MainSliderRow
 {
     tarv::Param param;
     const char* caption;
@@ -15,7 +15,7 @@ struct MainSliderSpec
 };
 
 // nullptr text functions keep the parameter's own text.
-const std::array<MainSliderSpec, TarvEditor::numMainSliders> mainSliderSpecs { {
+const std::array<MainSliderRow, TarvEditor::numMainSliders> mainSliderSpecs { {
     { tarv::Param::sweep, "CONTRACT / BEATS", true, nullptr, nullptr },
     { tarv::Param::mix, "DRY / WET", true, tarv::text::percent, tarv::text::fromPercent },
     { tarv::Param::crush, "BIT CRUSH", true, tarv::text::percent, tarv::text::fromPercent },
@@ -26,10 +26,10 @@ const std::array<MainSliderSpec, TarvEditor::numMainSliders> mainSliderSpecs { {
     { tarv::Param::chorus, "CHORUS", true, tarv::text::percent, tarv::text::fromPercent },
     { tarv::Param::phaser, "PHASER", true, tarv::text::percent, tarv::text::fromPercent },
     { tarv::Param::delay, "DELAY", true, tarv::text::percent, tarv::text::fromPercent },
-    { tarv::Param::room, "MIX", false, tarv::text::percent, tarv::text::fromPercent },
+    { tarv::Param::roomMix, "MIX", false, tarv::text::percent, tarv::text::fromPercent },
 } };
 
-struct DetailSliderSpec
+struct DetailSliderRow
 {
     tarv::Param param;
     juce::String (*toText) (double);
@@ -37,7 +37,7 @@ struct DetailSliderSpec
     const char* tooltip;
 };
 
-const std::array<DetailSliderSpec, 3> detailSliderSpecs { {
+const std::array<DetailSliderRow, 3> detailSliderSpecs { {
     { tarv::Param::resonance, tarv::text::percent, tarv::text::fromPercent,
       "Emphasize the cutoff. High resonance can increase level; lower Output if needed." },
     { tarv::Param::roomTime, tarv::text::seconds, tarv::text::plainNumber,
@@ -132,9 +132,9 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     manualAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::manualMode), manualButton);
     hostButton.setButtonText ("HOST SYNC");
     addAndMakeVisible (hostButton);
-    hostAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::host), hostButton);
+    hostAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::followHostTempo), hostButton);
 
-    const std::array<tarv::Param, 2> loopParams { tarv::Param::start, tarv::Param::end };
+    const std::array<tarv::Param, 2> loopParams { tarv::Param::initialLength, tarv::Param::minimumLength };
     const std::array<const char*, 2> loopCaptions { "INITIAL LOOP", "MINIMUM LOOP" };
     for (std::size_t i = 0; i < loopBoxes.size(); ++i)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../processor/TarvProcessor.h"
-#include "TarvLook.h"
+#include "TarvLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,7 +36,7 @@ public:
     static constexpr int numLabels = 13;
 
     TarvProcessor& processor;
-    TarvLook look;
+    TarvLookAndFeel look;
 
     juce::TextButton captureButton;
     juce::ToggleButton hostButton;

@@ -93,8 +93,8 @@ void TarvEditor::paint (juce::Graphics& g)
     const float loopMs = processor.currentLoopMs.load();
     const float tempo = processor.currentTempo.load();
     const double lengthMs = tarv::display::displayLengthMs (
-        loopMs, tempo, choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::start)]),
-        choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::end)]), tightenSlider.getValue());
+        loopMs, tempo, choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::initialLength)]),
+        choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::minimumLength)]), tightenSlider.getValue());
 
     boldFont (g, 12.0f);
     drawText (g, "ARDYX / PERFORMANCE FX", 32, 22, 490, 22, colours::maker, Justification::left);

@@ -20,7 +20,7 @@ struct Settings
     float chorus = 0.0f;
     float phaser = 0.0f;
     float delay = 0.0f;
-    float room = 0.0f;
+    float roomMix = 0.0f;
     int filterMode = 0; // 0 low-pass, 1 high-pass, 2 band-pass
     float resonance = 0.0f;
     float roomTime = 1.8f;

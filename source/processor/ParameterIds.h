@@ -10,20 +10,20 @@ namespace tarv
 enum class Param
 {
     capture,
-    start,
-    end,
+    initialLength, // "start": the loop's length when captured
+    minimumLength, // "end": the shortest length tightening reaches
     sweep,
     mix,
     crush,
     output,
-    host,
+    followHostTempo, // "host"
     tempo,
     cutoff,
     drive,
     chorus,
     phaser,
     delay,
-    room,
+    roomMix, // "room"
     manualMode,
     tighten,
     decay,

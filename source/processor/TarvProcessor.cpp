@@ -96,8 +96,8 @@ tarv::Settings TarvProcessor::readSettings() noexcept
     }
 
     s.bpm = resolveTempo();
-    s.initialBeats = noteLengthBeats (raw (Param::start));
-    s.minimumBeats = noteLengthBeats (raw (Param::end));
+    s.initialBeats = noteLengthBeats (raw (Param::initialLength));
+    s.minimumBeats = noteLengthBeats (raw (Param::minimumLength));
     s.sweepBeats = static_cast<double> (raw (Param::sweep));
     s.mix = raw (Param::mix);
     s.crush = raw (Param::crush);
@@ -110,7 +110,7 @@ tarv::Settings TarvProcessor::readSettings() noexcept
     s.chorus = raw (Param::chorus);
     s.phaser = raw (Param::phaser);
     s.delay = raw (Param::delay);
-    s.room = raw (Param::room);
+    s.roomMix = raw (Param::roomMix);
     s.filterMode = truncateToInt (raw (Param::filterMode));
     s.resonance = raw (Param::resonance);
     s.roomTime = raw (Param::roomTime);
@@ -125,7 +125,7 @@ double TarvProcessor::resolveTempo() noexcept
 {
     double bpm = static_cast<double> (raw (tarv::Param::tempo));
 
-    if (raw (tarv::Param::host) >= 0.5f)
+    if (raw (tarv::Param::followHostTempo) >= 0.5f)
         if (auto* hostPlayHead = getPlayHead())
             if (const auto position = hostPlayHead->getPosition())
                 if (const auto hostBpm = position->getBpm())

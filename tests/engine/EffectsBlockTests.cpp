@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P (
         FieldCase { "PhaserMinusInf", &S::phaser, &C::phaser, -inf, 0.0f },
         FieldCase { "DelayHigh", &S::delay, &C::delay, 1.5f, 1.0f },
         FieldCase { "DelayNan", &S::delay, &C::delay, nan, 0.0f },
-        FieldCase { "RoomHigh", &S::room, &C::room, 2.0f, 1.0f },
-        FieldCase { "RoomNan", &S::room, &C::room, nan, 0.0f },
+        FieldCase { "RoomHigh", &S::roomMix, &C::room, 2.0f, 1.0f },
+        FieldCase { "RoomNan", &S::roomMix, &C::room, nan, 0.0f },
         FieldCase { "ResonanceHigh", &S::resonance, &C::resonance, 9.0f, 1.0f },
         FieldCase { "ResonanceNan", &S::resonance, &C::resonance, nan, 0.0f },
         FieldCase { "ResonanceInf", &S::resonance, &C::resonance, inf, 0.0f },
@@ -112,7 +112,7 @@ TEST (EffectsReset, RestoresIdleStateAndKeepsBlockValues)
 {
     tarv::Settings settings;
     settings.cutoffHz = 500.0f;
-    settings.room = 1.0f;
+    settings.roomMix = 1.0f;
     settings.delay = 1.0f;
     settings.filterMode = 2;
     settings.roomTime = 0.3f;

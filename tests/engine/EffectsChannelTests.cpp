@@ -25,7 +25,7 @@ tarv::Settings everythingOn()
     s.chorus = 1.0f;
     s.phaser = 1.0f;
     s.delay = 1.0f;
-    s.room = 1.0f;
+    s.roomMix = 1.0f;
     s.filterMode = 1;
     s.resonance = 1.0f;
     s.roomTime = 6.0f;

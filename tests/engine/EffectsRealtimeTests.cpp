@@ -29,7 +29,7 @@ tarv::Settings everythingAtTheTop()
     s.chorus = 1.0f;
     s.phaser = 1.0f;
     s.delay = 1.0f;
-    s.room = 1.0f;
+    s.roomMix = 1.0f;
     s.resonance = 1.0f;
     s.roomTime = 6.0f;
     s.roomTone = 0.0f;
@@ -95,7 +95,7 @@ TEST_P (EffectsHostileControls, OutputStaysFinite)
             s.chorus = pick (floats);
             s.phaser = pick (floats);
             s.delay = pick (floats);
-            s.room = pick (floats);
+            s.roomMix = pick (floats);
             s.resonance = pick (floats);
             s.roomTime = pick (floats);
             s.roomTone = pick (floats);

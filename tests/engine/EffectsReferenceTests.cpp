@@ -52,7 +52,7 @@ struct ModelChain
         goal[2] = limit (s.chorus, 0.0f, 1.0f);
         goal[3] = limit (s.phaser, 0.0f, 1.0f);
         goal[4] = limit (s.delay, 0.0f, 1.0f);
-        goal[5] = limit (s.room, 0.0f, 1.0f);
+        goal[5] = limit (s.roomMix, 0.0f, 1.0f);
         goal[6] = std::isfinite (s.resonance) ? limit (s.resonance, 0.0f, 1.0f) : 0.0f;
         goal[7] = std::isfinite (s.roomTone) ? limit (s.roomTone, 0.0f, 1.0f) : 0.5f;
         mixGoal[0] = mixGoal[1] = mixGoal[2] = 0.0f;
@@ -223,7 +223,7 @@ TEST_P (EffectsAgainstModel, MatchesBitForBitOverAVariedRun)
             vary (s.chorus, 1.0f);
             vary (s.phaser, 1.0f);
             vary (s.delay, 1.0f);
-            vary (s.room, 1.0f);
+            vary (s.roomMix, 1.0f);
             vary (s.resonance, 1.0f);
             vary (s.roomTone, 1.0f);
             vary (s.roomTime, 7.0f);

@@ -17,7 +17,7 @@ using effects_test::impulseResponse;
 tarv::Settings roomOnly (float tone = 0.5f)
 {
     tarv::Settings settings;
-    settings.room = 1.0f;
+    settings.roomMix = 1.0f;
     settings.roomTone = tone;
     return settings;
 }

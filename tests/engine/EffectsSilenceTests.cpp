@@ -50,7 +50,7 @@ TEST (SilentChain, AFreshChainIsSilentOnceItHasWrittenZerosThroughItsLongestLine
 TEST (SilentChain, ResetForgetsSilenceSoThatLinesWrittenAfterItAreHeard)
 {
     tarv::Settings roomOnly;
-    roomOnly.room = 1.0f;
+    roomOnly.roomMix = 1.0f;
     tarv::Effects effects;
     effects.prepare (rate);
     effects.beginBlock (roomOnly);
@@ -111,7 +111,7 @@ tarv::Settings highPassTails()
     s.filterMode = 1;
     s.cutoffHz = 500.0f;
     s.resonance = 0.3f;
-    s.delay = s.room = 0.5f;
+    s.delay = s.roomMix = 0.5f;
     s.roomTime = 1.0f;
     s.roomTone = 0.2f;
     return s;
@@ -120,7 +120,7 @@ tarv::Settings highPassTails()
 tarv::Settings openTails()
 {
     tarv::Settings s; // the filter open at 20 kHz, a wire
-    s.delay = s.room = 1.0f;
+    s.delay = s.roomMix = 1.0f;
     s.roomTime = 1.0f;
     return s;
 }

@@ -47,7 +47,7 @@ TEST (BadInput, SamplesNearTheFloatLimitCountAsZero)
         s.cutoffHz = 110.0f;
         s.phaser = 1.0f;
         s.delay = 1.0f;
-        s.room = 1.0f;
+        s.roomMix = 1.0f;
         s.roomTime = 6.0f;
         s.roomTone = 1.0f;
     }

@@ -133,7 +133,7 @@ void PerformanceScript::moveControl (Settings& s)
         case 6: s.chorus = amount(); break;
         case 7: s.phaser = amount(); break;
         case 8: s.delay = amount(); break;
-        case 9: s.room = amount(); break;
+        case 9: s.roomMix = amount(); break;
         case 10: s.filterMode = static_cast<int> (random() % 5) - 1; break;
         case 11: s.resonance = sometimesNaN (amount()); break;
         case 12: s.roomTime = sometimesNaN (0.1f + 7.0f * unit()); break;

@@ -98,7 +98,7 @@ void Effects::beginBlock (const Settings& settings) noexcept
     target.chorus = clampAmount (settings.chorus);
     target.phaser = clampAmount (settings.phaser);
     target.delay = clampAmount (settings.delay);
-    target.room = clampAmount (settings.room);
+    target.room = clampAmount (settings.roomMix);
     target.resonance = std::isfinite (settings.resonance) ? std::clamp (settings.resonance, 0.0f, 1.0f) : 0.0f;
     target.roomTone = std::isfinite (settings.roomTone) ? std::clamp (settings.roomTone, 0.0f, 1.0f) : 0.5f;
 

@@ -34,8 +34,8 @@ TEST (BlockDriver, NoteLengthIndicesAreTruncatedAndClamped)
     for (const auto& c : cases)
     {
         ProcessorRig rig;
-        rig.setRaw (Param::start, c.start);
-        rig.setRaw (Param::end, c.end);
+        rig.setRaw (Param::initialLength, c.start);
+        rig.setRaw (Param::minimumLength, c.end);
         rig.pressCapture();
         ASSERT_TRUE (rig.processor.engine.looping);
         EXPECT_EQ (rig.processor.engine.initialLength, c.initialLength) << c.start;

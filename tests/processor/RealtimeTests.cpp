@@ -211,8 +211,8 @@ private:
         // Note lengths that leave room to tighten: "start" 1 bar..1/8, "end" 1/16..1/128.
         const auto& start = *rig.processor.parameters.getParameter ("start");
         const auto& end = *rig.processor.parameters.getParameter ("end");
-        setNormalised (Param::start, start.convertTo0to1 (static_cast<float> (pick (4))));
-        setNormalised (Param::end, end.convertTo0to1 (static_cast<float> (4 + pick (4))));
+        setNormalised (Param::initialLength, start.convertTo0to1 (static_cast<float> (pick (4))));
+        setNormalised (Param::minimumLength, end.convertTo0to1 (static_cast<float> (4 + pick (4))));
 
         const bool captureOn = phase.capture == Capture::on || (phase.capture == Capture::toggling && block % 2 == 1);
         setNormalised (Param::capture, captureOn ? 1.0f : 0.0f);

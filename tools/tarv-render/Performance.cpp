@@ -62,7 +62,7 @@ float currentPlainValue (juce::AudioProcessorValueTreeState& parameters, const c
 double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters)
 {
     std::optional<double> hostBpm = defaultHostBpm;
-    bool followHost = currentPlainValue (parameters, idOf (Param::host)) >= 0.5f;
+    bool followHost = currentPlainValue (parameters, idOf (Param::followHostTempo)) >= 0.5f;
     double manualBpm = currentPlainValue (parameters, idOf (Param::tempo));
 
     for (const auto& entry : entries)
@@ -73,7 +73,7 @@ double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorV
         const auto cue = cueWithoutTime (entry, parameters);
         if (cue.parameter == nullptr)
             hostBpm = cue.hostBpm;
-        else if (cue.parameter->paramID == idOf (Param::host))
+        else if (cue.parameter->paramID == idOf (Param::followHostTempo))
             followHost = cue.plainValue >= 0.5f;
         else if (cue.parameter->paramID == idOf (Param::tempo))
             manualBpm = cue.plainValue;

@@ -5,11 +5,11 @@
 /** The editor's look-and-feel: the colour scheme of the standard controls,
     plus the plug-in's own rotary knobs and text buttons. The two large knobs
     (component IDs "tighten" and "decay") also get a centre readout. */
-class TarvLook : public juce::LookAndFeel_V4
+class TarvLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    TarvLook();
-    ~TarvLook() override;
+    TarvLookAndFeel();
+    ~TarvLookAndFeel() override;
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -21,5 +21,5 @@ public:
     /** The text in the middle of a large knob, or empty for any other slider. */
     static juce::String knobCentreText (const juce::Slider& slider);
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvLook)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvLookAndFeel)
 };

@@ -1,4 +1,4 @@
-#include "TarvLook.h"
+#include "TarvLookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ juce::PathStrokeType arcStroke (float width)
 }
 } // namespace
 
-TarvLook::TarvLook()
+TarvLookAndFeel::TarvLookAndFeel()
 {
     setColour (juce::Slider::rotarySliderFillColourId, accentGreen);
     setColour (juce::Slider::thumbColourId, accentGreen);
@@ -26,9 +26,9 @@ TarvLook::TarvLook()
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff394746));
 }
 
-TarvLook::~TarvLook() = default;
+TarvLookAndFeel::~TarvLookAndFeel() = default;
 
-void TarvLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+void TarvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                      bool shouldDrawButtonAsHighlighted, bool)
 {
     const juce::Rectangle<float> body (2.0f, 2.0f,
@@ -45,14 +45,14 @@ void TarvLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, co
     g.drawRoundedRectangle (body, 20.0f, 1.5f);
 }
 
-void TarvLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void TarvLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setColour (button.getToggleState() ? juce::Colour (0xff10221a) : accentGreen);
     g.setFont (juce::Font (button.getHeight() > 80 ? 36.0f : 14.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }
 
-void TarvLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                  float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     // The knob is the largest square that fits 9 pixels inside the area.
@@ -109,7 +109,7 @@ void TarvLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
                 juce::Justification::centred, true);
 }
 
-juce::String TarvLook::knobCentreText (const juce::Slider& slider)
+juce::String TarvLookAndFeel::knobCentreText (const juce::Slider& slider)
 {
     const auto id = slider.getComponentID();
     if (id != "tighten" && id != "decay")

@@ -1,5 +1,5 @@
 #include "RecordingContext.h"
-#include "editor/TarvLook.h"
+#include "editor/TarvLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct Knob
     juce::Slider slider;
 };
 
-TEST (TarvLook, CentreTextOfTheLargeKnobs)
+TEST (TarvLookAndFeel, CentreTextOfTheLargeKnobs)
 {
     struct Case
     {
@@ -42,10 +42,10 @@ TEST (TarvLook, CentreTextOfTheLargeKnobs)
         { "", 50.0, "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (TarvLook::knobCentreText (Knob (c.id, c.value).slider), c.expected) << c.id << " " << c.value;
+        EXPECT_EQ (TarvLookAndFeel::knobCentreText (Knob (c.id, c.value).slider), c.expected) << c.id << " " << c.value;
 }
 
-std::unique_ptr<RecordingContext> drawKnob (TarvLook& look, juce::Slider& slider, juce::Image& image, float position)
+std::unique_ptr<RecordingContext> drawKnob (TarvLookAndFeel& look, juce::Slider& slider, juce::Image& image, float position)
 {
     auto context = std::make_unique<RecordingContext> (image);
     juce::Graphics g (*context);
@@ -55,9 +55,9 @@ std::unique_ptr<RecordingContext> drawKnob (TarvLook& look, juce::Slider& slider
     return context;
 }
 
-TEST (TarvLook, DisabledKnobShowsAGreyArcWithoutGlow)
+TEST (TarvLookAndFeel, DisabledKnobShowsAGreyArcWithoutGlow)
 {
-    TarvLook look;
+    TarvLookAndFeel look;
     Knob knob ("tighten", 100.0);
     // A 218-pixel area gives a 200-pixel knob; the arc of radius 92 sweeps the top
     // of the knob at angle 0, so (109, 109 - 92) lies on a full-range value arc.
@@ -85,9 +85,9 @@ TEST (TarvLook, DisabledKnobShowsAGreyArcWithoutGlow)
     }
 }
 
-TEST (TarvLook, PointerDotFollowsThePosition)
+TEST (TarvLookAndFeel, PointerDotFollowsThePosition)
 {
-    TarvLook look;
+    TarvLookAndFeel look;
     Knob knob ("resonance", 0.0);
     // 200-pixel knob centred at (109, 109); the dot sits 60 pixels out in the
     // direction of the angle, 0 pointing up, clockwise.
@@ -116,9 +116,9 @@ struct Button
     juce::TextButton button;
 };
 
-TEST (TarvLook, ButtonTextGrowsAbove80Pixels)
+TEST (TarvLookAndFeel, ButtonTextGrowsAbove80Pixels)
 {
-    TarvLook look;
+    TarvLookAndFeel look;
     for (const auto& [height, fontHeight] : { std::pair { 38, 14.0f }, { 80, 14.0f }, { 81, 36.0f }, { 120, 36.0f } })
     {
         Button b (height, false);
@@ -134,9 +134,9 @@ TEST (TarvLook, ButtonTextGrowsAbove80Pixels)
     }
 }
 
-TEST (TarvLook, ButtonTextColourFollowsTheToggleState)
+TEST (TarvLookAndFeel, ButtonTextColourFollowsTheToggleState)
 {
-    TarvLook look;
+    TarvLookAndFeel look;
     for (const bool on : { false, true })
     {
         Button b (38, on);
@@ -149,7 +149,7 @@ TEST (TarvLook, ButtonTextColourFollowsTheToggleState)
     }
 }
 
-TEST (TarvLook, ButtonBodyFill)
+TEST (TarvLookAndFeel, ButtonBodyFill)
 {
     struct Case
     {
@@ -163,7 +163,7 @@ TEST (TarvLook, ButtonBodyFill)
         { false, false, true, 0xff22382e }, // down but not highlighted: down plays no part
         { false, false, false, 0xff22382e },
     };
-    TarvLook look;
+    TarvLookAndFeel look;
     for (const auto& c : cases)
     {
         Button b (38, c.on);
@@ -178,9 +178,9 @@ TEST (TarvLook, ButtonBodyFill)
     }
 }
 
-TEST (TarvLook, ColourScheme)
+TEST (TarvLookAndFeel, ColourScheme)
 {
-    TarvLook look;
+    TarvLookAndFeel look;
     const std::pair<int, juce::uint32> scheme[] {
         { juce::Slider::rotarySliderFillColourId, 0xffb4f76c }, { juce::Slider::thumbColourId, 0xffb4f76c },
         { juce::Slider::trackColourId, 0xff9de5d7 },            { juce::Slider::backgroundColourId, 0xff293e46 },

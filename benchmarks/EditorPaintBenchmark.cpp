@@ -11,8 +11,8 @@ struct EditorAtScale
 {
     explicit EditorAtScale (int percent)
     {
-        processor.uiScale.store (static_cast<float> (percent) / 100.0f);
-        processor.currentLoopMs.store (500.0f); // a playing loop: the status line shows it
+        processor.setUiScale (static_cast<float> (percent) / 100.0f);
+        processor.publish (500.0f, processor.publishedTempo()); // a playing loop: the status line shows it
         editor = std::make_unique<TarvEditor> (processor);
         editor->setSize (juce::roundToInt (760 * percent / 100.0), juce::roundToInt (700 * percent / 100.0));
         editor->timerCallback();

@@ -18,7 +18,7 @@ struct ProcessorRig
 
     void set (const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.parameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 

@@ -69,8 +69,8 @@ TarvEditor::TarvEditor (TarvProcessor& p)
 {
     // Read before anything resizes: setting the resize limits already runs
     // resized(), which stores the scale of that interim size.
-    const float storedScale = processor.uiScale.load();
-    auto& state = processor.parameters;
+    const float storedScale = processor.uiScale();
+    auto& state = processor.parameterState();
 
     setLookAndFeel (&look);
 
@@ -245,7 +245,7 @@ void TarvEditor::resized()
     hostButton.setBounds (587, 674, 145, 22);
 
     const float scale = tarv::window::scaleForSize (getWidth(), getHeight());
-    processor.uiScale.store (scale);
+    processor.setUiScale (scale);
     uiSizeBox.setText (tarv::window::percentText (scale), juce::dontSendNotification);
 
     const auto transform = juce::AffineTransform::scale (scale);

@@ -90,8 +90,8 @@ void TarvEditor::paint (juce::Graphics& g)
     drawPanel (g, 20.0f, 614.0f, 720.0f, 61.0f);
 
     const double decay = decaySlider.getValue();
-    const float loopMs = processor.currentLoopMs.load();
-    const float tempo = processor.currentTempo.load();
+    const float loopMs = processor.publishedLoopMs();
+    const float tempo = processor.publishedTempo();
     const double lengthMs = tarv::display::displayLengthMs (
         loopMs, tempo, choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::initialLength)]),
         choiceIndex (processor.rawValues[static_cast<std::size_t> (tarv::Param::minimumLength)]), tightenSlider.getValue());

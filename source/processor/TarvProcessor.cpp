@@ -75,8 +75,13 @@ void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     engine.process (left, right, buffer.getNumSamples(), settings);
 
     const double loopMs = engine.looping ? static_cast<double> (engine.loopLength) * 1000.0 / getSampleRate() : 0.0;
-    currentLoopMs.exchange (static_cast<float> (loopMs));
-    currentTempo.exchange (static_cast<float> (settings.bpm));
+    publish (static_cast<float> (loopMs), static_cast<float> (settings.bpm));
+}
+
+void TarvProcessor::publish (float loopMs, float tempo) noexcept
+{
+    currentLoopMs.exchange (loopMs);
+    currentTempo.exchange (tempo);
 }
 
 tarv::Settings TarvProcessor::readSettings() noexcept

@@ -39,16 +39,31 @@ public:
 
     using juce::AudioProcessor::processBlock;
 
-    juce::AudioProcessorValueTreeState parameters;
-    std::atomic<float> currentTempo { 120.0f };
-    std::atomic<float> currentLoopMs { 0.0f };
-    std::atomic<float> uiScale { 0.9f };
+    juce::AudioProcessorValueTreeState& parameterState() noexcept { return parameters; }
+    const juce::AudioProcessorValueTreeState& parameterState() const noexcept { return parameters; }
+
+    /** What the audio thread publishes after each block for the window: the
+        tempo it follows and the loop length in ms (0 while no loop plays).
+        Previews and tests publish values of their own to show a state. */
+    float publishedTempo() const noexcept { return currentTempo.load(); }
+    float publishedLoopMs() const noexcept { return currentLoopMs.load(); }
+    void publish (float loopMs, float tempo) noexcept;
+
+    /** The window's scale, saved with the state. */
+    float uiScale() const noexcept { return storedUiScale.load(); }
+    void setUiScale (float scale) noexcept { storedUiScale.store (scale); }
+
     tarv::Engine engine;
     std::atomic<bool> resetPending { false };
     bool captureBlocked = true;
     std::array<std::atomic<float>*, tarv::numParameters> rawValues {};
 
 private:
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float> currentTempo { 120.0f };
+    std::atomic<float> currentLoopMs { 0.0f };
+    std::atomic<float> storedUiScale { 0.9f };
+
     float raw (tarv::Param p) const noexcept { return rawValues[static_cast<std::size_t> (p)]->load(); }
     tarv::Settings readSettings() noexcept;
     double resolveTempo() noexcept;

@@ -120,7 +120,7 @@ void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // A captured loop is audio, which the state never holds.
     state.setProperty (captureKey, false, nullptr);
-    state.setProperty (uiScaleKey, static_cast<double> (uiScale.load()), nullptr);
+    state.setProperty (uiScaleKey, static_cast<double> (uiScale()), nullptr);
 
     for (auto child : state)
         if (carries (child, tarv::idOf (tarv::Param::capture)))
@@ -149,7 +149,7 @@ void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     replaceNanValues (state);
 
-    uiScale.exchange (restoredUiScale (state));
+    storedUiScale.exchange (restoredUiScale (state));
     parameters.replaceState (state);
 
     // After replaceState, so the block that resets already reads the

@@ -21,7 +21,7 @@ protected:
 
     void tick() { editor->timerCallback(); }
 
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameterState().getParameter (id); }
 
     /** Host automation: a plain value sent through the parameter as a host sends it. */
     void automate (const char* id, float plainValue)
@@ -30,7 +30,7 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
     }
 
-    float plain (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+    float plain (const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
 
     /** Paints only the editor's own layer (no children) into a fresh image. */
     juce::Image paintEditor (std::unique_ptr<RecordingContext>* recording = nullptr)

@@ -52,13 +52,13 @@ TEST_F (EditorLayout, OpensAtTheStoredScale)
     for (const auto& c : cases)
     {
         editor.reset();
-        processor.uiScale.store (c.stored);
+        processor.setUiScale (c.stored);
         openEditor();
         EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
         EXPECT_EQ (editor->uiSizeBox.getText(), c.shown) << c.stored;
         EXPECT_EQ (editor->uiSizeBox.getSelectedId(), c.selectedId) << c.stored;
-        EXPECT_FLOAT_EQ (processor.uiScale.load(), tarv::window::scaleForSize (c.width, c.height)) << c.stored;
+        EXPECT_FLOAT_EQ (processor.uiScale(), tarv::window::scaleForSize (c.width, c.height)) << c.stored;
     }
 }
 
@@ -67,19 +67,19 @@ TEST_F (EditorLayout, SizeBoxResizesTheWindowAndStoresTheScale)
     editor->uiSizeBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->getBounds().getWidth(), 760);
     EXPECT_EQ (editor->getBounds().getHeight(), 700);
-    EXPECT_EQ (processor.uiScale.load(), 1.0f);
+    EXPECT_EQ (processor.uiScale(), 1.0f);
 
     editor->uiSizeBox.setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (editor->getWidth(), 950);
     EXPECT_EQ (editor->getHeight(), 875);
-    EXPECT_EQ (processor.uiScale.load(), 1.25f);
+    EXPECT_EQ (processor.uiScale(), 1.25f);
     EXPECT_EQ (editor->uiSizeBox.getText(), "125%");
 }
 
 TEST_F (EditorLayout, ASizeBetweenTheChoicesShowsItsPercentWithoutSelection)
 {
     editor->setSize (673, 620); // what a 1000 x 700 user area gives the default scale
-    EXPECT_FLOAT_EQ (processor.uiScale.load(), 673.0f / 760.0f);
+    EXPECT_FLOAT_EQ (processor.uiScale(), 673.0f / 760.0f);
     EXPECT_EQ (editor->uiSizeBox.getText(), "89%");
     EXPECT_EQ (editor->uiSizeBox.getSelectedId(), 0);
 }
@@ -87,7 +87,7 @@ TEST_F (EditorLayout, ASizeBetweenTheChoicesShowsItsPercentWithoutSelection)
 TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
 {
     editor->setSize (900, 700); // wider than the design aspect
-    EXPECT_EQ (processor.uiScale.load(), 1.0f);
+    EXPECT_EQ (processor.uiScale(), 1.0f);
 
     const auto children = scaledChildren (*editor);
     ASSERT_EQ (children.size(), 37u);

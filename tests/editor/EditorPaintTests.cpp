@@ -89,8 +89,7 @@ TEST_F (EditorPaint, ReadoutsWithoutALoop)
 
 TEST_F (EditorPaint, ReadoutsWhileALoopPlays)
 {
-    processor.currentLoopMs.store (480.0f);
-    processor.currentTempo.store (125.0f); // a quarter note at 125 BPM
+    processor.publish (480.0f, 125.0f); // a quarter note at 125 BPM
     automate ("decay", 100.0f);
     std::unique_ptr<RecordingContext> frame;
     paintEditor (&frame);

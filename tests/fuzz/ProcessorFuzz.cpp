@@ -283,14 +283,14 @@ private:
             }
         }
 
-        const float tempo = processor->currentTempo.load();
+        const float tempo = processor->publishedTempo();
         require (tempo >= 30.0f && tempo <= 300.0f, "the published tempo is outside 30..300");
 
         const auto& e = processor->engine;
         require (e.gate >= 0.0f && e.gate <= 1.0f, "the gate is outside 0..1");
         if (! e.looping)
         {
-            require (processor->currentLoopMs.load() == 0.0f, "a loop length is published without a loop");
+            require (processor->publishedLoopMs() == 0.0f, "a loop length is published without a loop");
             return;
         }
 
@@ -303,7 +303,7 @@ private:
         // At an absurdly high host rate the length in ms is a denormal,
         // which the block, running with flush-to-zero, publishes as 0.
         const auto expectedMs = static_cast<float> (static_cast<double> (e.loopLength) * 1000.0 / processor->getSampleRate());
-        const float publishedMs = processor->currentLoopMs.load();
+        const float publishedMs = processor->publishedLoopMs();
         require (publishedMs == expectedMs || (std::isnan (publishedMs) && std::isnan (expectedMs))
                      || (std::fpclassify (expectedMs) == FP_SUBNORMAL && publishedMs == 0.0f),
                  "the published loop length is not the loop's");

@@ -42,10 +42,10 @@ void setUp (TarvProcessor& processor)
                                                    { "filterMode", 2.0f }, { "roomTime", 4.0f } };
     for (const auto& [id, value] : values)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.parameterState().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
-    processor.uiScale = 0.77f;
+    processor.setUiScale (0.77f);
 }
 
 int depthOf (const juce::XmlElement& root)
@@ -115,12 +115,12 @@ void checkRestoredState (TarvProcessor& processor)
     require (processor.rawValues[static_cast<std::size_t> (tarv::Param::capture)]->load() == 0.0f,
              "capture on after a restore");
 
-    const float scale = processor.uiScale.load();
+    const float scale = processor.uiScale();
     require (std::isfinite (scale) && scale >= 0.6f && scale <= 1.25f, "uiScale outside 0.6..1.25");
 
     for (std::size_t i = 0; i < tarv::parameterIds.size(); ++i)
     {
-        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameters.getParameter (tarv::parameterIds[i]));
+        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameterState().getParameter (tarv::parameterIds[i]));
         require (parameter != nullptr, "a parameter is missing");
         const auto& range = parameter->getNormalisableRange();
         const float value = processor.rawValues[i]->load();

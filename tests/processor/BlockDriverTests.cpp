@@ -130,7 +130,7 @@ TEST_P (HostTempo, IsPublishedAfterTheBlock)
     rig.set ("tempo", c.manualBpm);
 
     rig.run (256);
-    EXPECT_EQ (rig.processor.currentTempo.load(), c.published);
+    EXPECT_EQ (rig.processor.publishedTempo(), c.published);
     rig.processor.setPlayHead (nullptr);
 }
 
@@ -158,7 +158,7 @@ TEST (BlockDriver, HostTempoSetsTheLoopLength)
     rig.pressCapture();
 
     EXPECT_EQ (rig.processor.engine.initialLength, 32000); // one beat at 90 BPM and 48 kHz
-    EXPECT_NEAR (rig.processor.currentLoopMs.load(), 666.667f, 0.001f);
+    EXPECT_NEAR (rig.processor.publishedLoopMs(), 666.667f, 0.001f);
     rig.processor.setPlayHead (nullptr);
 }
 
@@ -166,19 +166,19 @@ TEST (BlockDriver, PublishesTheLoopLengthWhileALoopPlays)
 {
     ProcessorRig rig;
     rig.run (beat, 0.25f);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 0.0f) << "no loop yet";
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f) << "no loop yet";
 
     rig.pressCapture();
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 500.0f) << "one beat at 120 BPM";
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 500.0f) << "one beat at 120 BPM";
 
     rig.set ("tighten", 50.0f); // 6000 samples
     rig.run (512);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 125.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 125.0f);
 
     rig.set ("capture", 0.0f);
     rig.run (512); // the gate closes within 5 ms
     EXPECT_FALSE (rig.processor.engine.looping);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 0.0f) << "no loop after the release";
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f) << "no loop after the release";
 }
 
 TEST (BlockDriver, PublishedLengthFollowsTheSweepInSteps)
@@ -188,12 +188,12 @@ TEST (BlockDriver, PublishedLengthFollowsTheSweepInSteps)
     rig.run (beat, 0.25f);
     rig.pressCapture();
 
-    std::vector<float> lengths { rig.processor.currentLoopMs.load() };
+    std::vector<float> lengths { rig.processor.publishedLoopMs() };
     for (int block = 0; block < 5 * 48000 / 512; ++block) // 5 s, longer than the 4 s sweep
     {
         rig.run (512);
-        if (rig.processor.currentLoopMs.load() != lengths.back())
-            lengths.push_back (rig.processor.currentLoopMs.load());
+        if (rig.processor.publishedLoopMs() != lengths.back())
+            lengths.push_back (rig.processor.publishedLoopMs());
     }
 
     EXPECT_EQ (lengths.front(), 500.0f);
@@ -210,7 +210,7 @@ TEST (BlockDriver, LoopLengthUsesTheHostsRateEvenWhenTheEngineClampsIt)
     ProcessorRig rig (4000.0);
     rig.pressCapture();
     EXPECT_EQ (rig.processor.engine.initialLength, 4000);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 1000.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 1000.0f);
 }
 
 TEST (CaptureRearm, ACaptureAlreadyOnAfterPreparationStartsNothing)
@@ -287,7 +287,7 @@ TEST (BlockDriver, ABufferWithoutChannelsIsLeftAlone)
     rig.processor.processBlock (empty, rig.midi);
 
     EXPECT_TRUE (rig.processor.resetPending.load()) << "the reset waits for a block with channels";
-    EXPECT_EQ (rig.processor.currentTempo.load(), 120.0f) << "nothing published";
+    EXPECT_EQ (rig.processor.publishedTempo(), 120.0f) << "nothing published";
     EXPECT_EQ (rig.processor.engine.totalRecorded, 0u);
     EXPECT_TRUE (rig.processor.engine.snapSmoothers);
 
@@ -296,9 +296,9 @@ TEST (BlockDriver, ABufferWithoutChannelsIsLeftAlone)
     rig.run (beat, 0.25f);
     rig.set ("capture", 1.0f);
     rig.run (0);
-    ASSERT_EQ (rig.processor.currentLoopMs.load(), 600.0f); // one beat at 100 BPM
+    ASSERT_EQ (rig.processor.publishedLoopMs(), 600.0f); // one beat at 100 BPM
     rig.processor.processBlock (empty, rig.midi);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 600.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 600.0f);
     EXPECT_EQ (rig.processor.engine.playPosition, 0);
 }
 
@@ -310,7 +310,7 @@ TEST (BlockDriver, AZeroSampleBlockSeesACapturePress)
     rig.set ("capture", 1.0f);
     rig.run (0);
     EXPECT_TRUE (rig.processor.engine.looping);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 500.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 500.0f);
 }
 
 TEST (BlockDriver, MonoCarriesTheRightHandResult)

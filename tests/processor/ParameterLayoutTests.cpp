@@ -28,7 +28,7 @@ const ParameterRow expectedParameters[] {
 
 juce::RangedAudioParameter& parameter (TarvProcessor& p, const char* id)
 {
-    auto* param = p.parameters.getParameter (id);
+    auto* param = p.parameterState().getParameter (id);
     if (param == nullptr)
         throw std::runtime_error (std::string ("no parameter ") + id);
     return *param;
@@ -116,7 +116,7 @@ TEST (ParameterLayout, FloatRanges)
 TEST (ParameterLayout, FloatValuesSnapToTheirGrid)
 {
     TarvProcessor processor;
-    auto raw = [&] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); };
 
     setNormalised (processor, "sweep", 0.5f);
     EXPECT_FLOAT_EQ (raw ("sweep"), 8.25f) << "8.1875 before snapping to quarter beats";
@@ -136,7 +136,7 @@ TEST (ParameterLayout, FloatValuesSnapToTheirGrid)
 TEST (ParameterLayout, ChoicesAcceptOnlyTheirIndices)
 {
     TarvProcessor processor;
-    auto raw = [&] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    auto raw = [&] (const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); };
 
     setNormalised (processor, "start", 1.0f);
     EXPECT_EQ (raw ("start"), 7.0f);

@@ -47,7 +47,7 @@ public:
     /** Sets a parameter to a plain value, as automation would. */
     void set (const char* id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.parameterState().getParameter (id);
         jassert (parameter != nullptr);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }

@@ -43,9 +43,9 @@ TEST (Processor, HasOneProgramThatCannotChange)
 TEST (Processor, PublishedValuesAfterConstruction)
 {
     TarvProcessor processor;
-    EXPECT_EQ (processor.currentTempo.load(), 120.0f);
-    EXPECT_EQ (processor.currentLoopMs.load(), 0.0f);
-    EXPECT_EQ (processor.uiScale.load(), 0.9f);
+    EXPECT_EQ (processor.publishedTempo(), 120.0f);
+    EXPECT_EQ (processor.publishedLoopMs(), 0.0f);
+    EXPECT_EQ (processor.uiScale(), 0.9f);
     EXPECT_FALSE (processor.resetPending.load());
     EXPECT_TRUE (processor.captureBlocked);
     EXPECT_EQ (processor.engine.capacity, 0) << "unprepared until the host prepares it";

@@ -200,7 +200,7 @@ private:
 
     void setNormalised (Param p, float value)
     {
-        rig.processor.parameters.getParameter (tarv::idOf (p))->setValueNotifyingHost (value);
+        rig.processor.parameterState().getParameter (tarv::idOf (p))->setValueNotifyingHost (value);
     }
 
     void automate (const Phase& phase, int block)
@@ -209,8 +209,8 @@ private:
             setNormalised (static_cast<Param> (i), normalised());
 
         // Note lengths that leave room to tighten: "start" 1 bar..1/8, "end" 1/16..1/128.
-        const auto& start = *rig.processor.parameters.getParameter ("start");
-        const auto& end = *rig.processor.parameters.getParameter ("end");
+        const auto& start = *rig.processor.parameterState().getParameter ("start");
+        const auto& end = *rig.processor.parameterState().getParameter ("end");
         setNormalised (Param::initialLength, start.convertTo0to1 (static_cast<float> (pick (4))));
         setNormalised (Param::minimumLength, end.convertTo0to1 (static_cast<float> (4 + pick (4))));
 

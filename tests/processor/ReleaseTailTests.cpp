@@ -57,7 +57,7 @@ TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
             ASSERT_EQ (buffer.getSample (c, n), dry) << "frame " << n << " after release, channel " << c;
 
     EXPECT_FALSE (rig.processor.engine.looping);
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 0.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
     EXPECT_GT (std::abs (rig.processor.engine.effects.roomDamp[0]), 0.0f) << "the tail keeps running unheard";
 }
 

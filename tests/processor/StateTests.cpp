@@ -19,7 +19,7 @@ using tarv::test::ProcessorRig;
 constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
 
 float valueOf (const TarvProcessor& processor, Param p) { return processor.rawValues[static_cast<std::size_t> (p)]->load(); }
-float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
 
 juce::MemoryBlock save (TarvProcessor& processor)
 {
@@ -114,7 +114,7 @@ struct UsedProcessor : ProcessorRig
         set ("resonance", 0.9f);
         set ("roomTime", 5.0f);
         set ("roomTone", 0.1f);
-        processor.uiScale = 1.1f;
+        processor.setUiScale (1.1f);
         run (0);
     }
 };
@@ -132,7 +132,7 @@ TEST (StateSave, WritesTheRootAttributesAndOneChildPerParameterInIdOrder)
     ProcessorRig rig;
     rig.set ("capture", 1.0f);
     rig.set ("mix", 0.25f);
-    rig.processor.uiScale = 1.1f;
+    rig.processor.setUiScale (1.1f);
 
     const auto xml = savedXml (rig.processor);
     ASSERT_NE (xml, nullptr);
@@ -193,17 +193,17 @@ TEST (StateRestore, RoundTripsEveryParameterAndTheScaleBetweenTwoInstances)
     restore (target.processor, save (source.processor));
 
     EXPECT_EQ (Snapshot (target.processor).values, sourceBefore.values) << "bit for bit";
-    EXPECT_EQ (target.processor.uiScale.load(), 0.7f);
+    EXPECT_EQ (target.processor.uiScale(), 0.7f);
     EXPECT_TRUE (target.processor.resetPending.load());
     EXPECT_TRUE (Snapshot (source.processor) == sourceBefore) << "the saving instance is left alone";
 
     // And back: the two instances share nothing.
     target.set ("mix", 0.05f);
-    target.processor.uiScale = 1.2f;
+    target.processor.setUiScale (1.2f);
     restore (source.processor, save (target.processor));
     EXPECT_EQ (valueOf (source.processor, Param::mix), valueOf (target.processor, Param::mix));
     EXPECT_FLOAT_EQ (valueOf (source.processor, Param::mix), 0.05f);
-    EXPECT_EQ (source.processor.uiScale.load(), 1.2f);
+    EXPECT_EQ (source.processor.uiScale(), 1.2f);
     EXPECT_FLOAT_EQ (valueOf (target.processor, Param::tempo), 95.5f);
 }
 
@@ -214,7 +214,7 @@ TEST (StateRestore, ReleasesAPlayingLoopAndCapturesOnlyAfterCaptureIsSeenOffAndO
     rig.pressCapture();
     rig.run (512, 0.5f);
     ASSERT_TRUE (rig.processor.engine.looping);
-    ASSERT_GT (rig.processor.currentLoopMs.load(), 0.0f);
+    ASSERT_GT (rig.processor.publishedLoopMs(), 0.0f);
 
     const auto blob = save (rig.processor);
     restore (rig.processor, blob);
@@ -227,7 +227,7 @@ TEST (StateRestore, ReleasesAPlayingLoopAndCapturesOnlyAfterCaptureIsSeenOffAndO
     EXPECT_FALSE (rig.processor.resetPending.load()) << "the block carried out the reset";
     EXPECT_TRUE (rig.processor.captureBlocked);
     EXPECT_FALSE (rig.processor.engine.looping) << "no audio from before the restore plays on";
-    EXPECT_EQ (rig.processor.currentLoopMs.load(), 0.0f);
+    EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
 
     rig.run (512, 0.5f);
     EXPECT_FALSE (rig.processor.engine.looping) << "capture still on from before: blocked";
@@ -338,7 +338,7 @@ TEST (StateRestore, ReadsTheUiScaleAndKeepsItToTheEditorsSizes)
     {
         UsedProcessor rig; // starts at 1.1
         restoreText (rig.processor, stateText (projectValues, c.attributes));
-        EXPECT_EQ (rig.processor.uiScale.load(), c.expected) << c.attributes;
+        EXPECT_EQ (rig.processor.uiScale(), c.expected) << c.attributes;
         EXPECT_TRUE (rig.processor.resetPending.load()) << c.attributes;
     }
 }
@@ -551,7 +551,7 @@ TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsZero)
 {
     ProcessorRig rig;
     // What a host's normalised NaN becomes: the parameter passes it through.
-    rig.processor.parameters.getParameter ("mix")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    rig.processor.parameterState().getParameter ("mix")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     ASSERT_TRUE (std::isnan (valueOf (rig.processor, "mix")));
     const auto xml = savedXml (rig.processor);
     ASSERT_NE (xml, nullptr);

@@ -196,7 +196,7 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
     processor->setRateAndBufferSizeDetails (rate, 512);
     processor->prepareToPlay (rate, 512);
     const auto set = [&] (const char* id, float value) {
-        auto* p = processor->parameters.getParameter (id);
+        auto* p = processor->parameterState().getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
     for (const auto& [id, value] : { std::pair { "output", 6.0f }, { "resonance", 1.0f }, { "drive", 0.7f }, { "delay", 1.0f },

@@ -56,7 +56,7 @@ RandomPerformer::~RandomPerformer() { processor.setPlayHead (nullptr); }
 
 void RandomPerformer::set (const char* id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.parameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
@@ -305,10 +305,10 @@ std::string checkInvariants (const TarvProcessor& processor, const juce::AudioBu
     }
 
     const float expectedMs = e.looping ? static_cast<float> (static_cast<double> (e.loopLength) * 1000.0 / processor.getSampleRate()) : 0.0f;
-    if (processor.currentLoopMs.load() != expectedMs)
-        return (problem << "published loop length " << processor.currentLoopMs.load() << " ms, expected " << expectedMs, problem.str());
+    if (processor.publishedLoopMs() != expectedMs)
+        return (problem << "published loop length " << processor.publishedLoopMs() << " ms, expected " << expectedMs, problem.str());
 
-    const float tempo = processor.currentTempo.load();
+    const float tempo = processor.publishedTempo();
     if (! (tempo >= 30.0f && tempo <= 300.0f))
         return (problem << "published tempo " << tempo, problem.str());
 

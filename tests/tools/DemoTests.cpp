@@ -29,7 +29,7 @@ TEST (Demo, PerformsACaptureATightenSweepAndARelease)
     EXPECT_EQ (phrase.getNumSamples(), 384000); // 16 beats at 120 BPM: 8 s
 
     TarvProcessor processor;
-    const auto cues = resolvePerformance (parseScore (demoScoreText(), "demo score"), processor.parameters, rate);
+    const auto cues = resolvePerformance (parseScore (demoScoreText(), "demo score"), processor.parameterState(), rate);
     const auto result = renderPerformance (processor, phrase, rate, blockSize, cues);
 
     EXPECT_TRUE (result.unplayed.empty());
@@ -50,7 +50,7 @@ TEST (Demo, PerformsACaptureATightenSweepAndARelease)
     for (juce::int64 sample = 95744 + blockSize; sample < 287744; sample += blockSize)
         ASSERT_LE (loopMsAt (result, sample), loopMsAt (result, sample - blockSize)) << "the sweep lengthened at " << sample;
 
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("decay")->load(), 35.0f);
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("tighten")->load(), 75.0f);
+    EXPECT_EQ (processor.parameterState().getRawParameterValue ("decay")->load(), 35.0f);
+    EXPECT_EQ (processor.parameterState().getRawParameterValue ("tighten")->load(), 75.0f);
 }
 } // namespace

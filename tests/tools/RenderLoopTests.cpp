@@ -22,7 +22,7 @@ juce::AudioBuffer<float> ramp (int numChannels, int numSamples)
 
 RenderResult renderScore (TarvProcessor& processor, const char* score, const juce::AudioBuffer<float>& input)
 {
-    const auto cues = resolvePerformance (parseScore (score, "score.txt"), processor.parameters, rate);
+    const auto cues = resolvePerformance (parseScore (score, "score.txt"), processor.parameterState(), rate);
     return renderPerformance (processor, input, rate, blockSize, cues);
 }
 
@@ -107,7 +107,7 @@ TEST (RenderLoop, CuesAfterTheEndAreReturnedUnplayed)
     ASSERT_EQ (result.unplayed.size(), 2u);
     EXPECT_EQ (result.unplayed[0].origin, "score.txt:2"); // sample 4800 is one past the last
     EXPECT_EQ (result.unplayed[1].origin, "score.txt:3");
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("tighten")->load(), 10.0f);
+    EXPECT_EQ (processor.parameterState().getRawParameterValue ("tighten")->load(), 10.0f);
 }
 
 TEST (RenderLoop, MonoInputGivesMonoOutputThatPassesDryWithoutACapture)

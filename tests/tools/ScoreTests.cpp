@@ -97,7 +97,7 @@ TEST (Score, AtOptionsAreCheckedLikeScoreLines)
 /** Resolves a one-line score against a fresh processor at 48 kHz. */
 std::vector<Cue> resolveLine (TarvProcessor& processor, const char* line)
 {
-    return resolvePerformance (parseScore (line, "score.txt"), processor.parameters, 48000.0);
+    return resolvePerformance (parseScore (line, "score.txt"), processor.parameterState(), 48000.0);
 }
 
 TEST (Performance, ValuesAreTakenInEachParametersOwnUnits)
@@ -137,7 +137,7 @@ TEST (Performance, HostTempoTakesBeatsPerMinuteOrNone)
 {
     TarvProcessor processor;
     const auto cues = resolvePerformance (parseScore ("0 tempo-host 128\n1 tempo-host none\n", "score.txt"),
-                                          processor.parameters, 48000.0);
+                                          processor.parameterState(), 48000.0);
     ASSERT_EQ (cues.size(), 2u);
     EXPECT_EQ (cues[0].parameter, nullptr);
     EXPECT_EQ (cues[0].hostBpm, 128.0);
@@ -189,7 +189,7 @@ TEST (Performance, BeatsCountAtTheTempoThePluginFollowsAtTimeZero)
     for (const auto& c : cases)
     {
         TarvProcessor processor;
-        const auto cues = resolvePerformance (parseScore (c.score, "score.txt"), processor.parameters, 48000.0);
+        const auto cues = resolvePerformance (parseScore (c.score, "score.txt"), processor.parameterState(), 48000.0);
         EXPECT_EQ (cues.back().sample, c.sampleOfFourBeats) << c.score;
     }
 }
@@ -202,7 +202,7 @@ TEST (Performance, CuesAreInTimeOrderAndKeepTheWrittenOrderAtOneTime)
                                                       "1 tighten 30\n"
                                                       "0.7 tighten 40\n",
                                                       "score.txt"),
-                                          processor.parameters, 44100.0);
+                                          processor.parameterState(), 44100.0);
     ASSERT_EQ (cues.size(), 4u);
     EXPECT_EQ (cues[0].sample, 30870); // 0.7 s at 44.1 kHz, not 30869 from rounding error
     EXPECT_EQ (cues[1].plainValue, 20.0f);

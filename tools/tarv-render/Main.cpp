@@ -98,7 +98,7 @@ int render (const CommandLineOptions& options)
 
     if (options.listParameters)
     {
-        print (stdout, describeParameters (processor.parameters));
+        print (stdout, describeParameters (processor.parameterState()));
         return 0;
     }
     if (options.printDemoScore)
@@ -118,7 +118,7 @@ int render (const CommandLineOptions& options)
         checkCanWrite (*options.plot);
     }
     const double rate = source.sampleRate;
-    const auto cues = resolvePerformance (gatherScore (options), processor.parameters, rate);
+    const auto cues = resolvePerformance (gatherScore (options), processor.parameterState(), rate);
 
     ProgressBar progress (! options.quiet);
     const auto result = renderPerformance (processor, source.samples, rate, options.blockSize, cues,

@@ -75,7 +75,7 @@ RenderResult renderPerformance (TarvProcessor& processor, const juce::AudioBuffe
         for (int channel = 0; channel < numChannels; ++channel)
             result.output.copyFrom (channel, offset, block, channel, 0, numSamples);
 
-        result.blocks.push_back ({ start, numSamples, processor.currentLoopMs.load(), processor.currentTempo.load() });
+        result.blocks.push_back ({ start, numSamples, processor.publishedLoopMs(), processor.publishedTempo() });
         playHead.advance (numSamples, sampleRate);
 
         if (progress)

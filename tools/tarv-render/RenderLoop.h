@@ -15,7 +15,7 @@ struct BlockReport
 {
     juce::int64 start = 0;
     int numSamples = 0;
-    float loopMs = 0.0f; // currentLoopMs
+    float loopMs = 0.0f; // publishedLoopMs()
     float tempo = 0.0f;  // currentTempo
 };
 

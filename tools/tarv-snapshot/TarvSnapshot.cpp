@@ -20,7 +20,7 @@ bool setParameter (TarvProcessor& processor, const juce::String& assignment)
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.parameterState().getParameter (id);
     if (parameter == nullptr || value.isEmpty())
         return false;
 
@@ -52,14 +52,14 @@ int run (const juce::StringArray& args)
         ++i;
 
         if (option == "--scale")
-            processor.uiScale.store (value.getFloatValue());
+            processor.setUiScale (value.getFloatValue());
         else if (option == "--size")
             size = { value.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
                      value.fromFirstOccurrenceOf ("x", false, true).getIntValue() };
         else if (option == "--loop-ms")
-            processor.currentLoopMs.store (value.getFloatValue());
+            processor.publish (value.getFloatValue(), processor.publishedTempo());
         else if (option == "--tempo")
-            processor.currentTempo.store (value.getFloatValue());
+            processor.publish (processor.publishedLoopMs(), value.getFloatValue());
         else if (option == "--set" && setParameter (processor, value))
             continue;
         else

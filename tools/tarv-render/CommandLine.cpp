@@ -59,6 +59,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
             options.showHelp = true;
         else if (argument == "--list-parameters")
             options.listParameters = true;
+        else if (argument == "--markdown")
+            options.markdown = true;
         else if (argument == "--print-demo-score")
             options.printDemoScore = true;
         else if (argument == "--quiet" || argument == "-q")
@@ -94,6 +96,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
 
     if (options.showHelp || options.listParameters || options.printDemoScore)
         return options;
+    if (options.markdown)
+        throw UsageError ("--markdown goes with --list-parameters");
 
     const int expected = options.demo ? 1 : 2;
     if (positional.size() != expected)
@@ -128,6 +132,7 @@ juce::String helpText()
                "                           and the published loop length\n"
                "  --quiet, -q              no progress bar and no summary\n"
                "  --list-parameters        the parameter IDs, ranges and defaults\n"
+               "  --markdown               with --list-parameters: as the user guide's tables\n"
                "  --print-demo-score       the demo's score, an example of the format\n"
                "  --help, -h               this text\n"
                "\n"

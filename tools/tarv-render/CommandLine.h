@@ -16,6 +16,7 @@ struct CommandLineOptions
 {
     bool showHelp = false;
     bool listParameters = false;
+    bool markdown = false; // --list-parameters as the user guide's tables
     bool printDemoScore = false;
     bool demo = false;
     bool quiet = false;

@@ -3,6 +3,7 @@
 #include "DemoScore.h"
 #include "DemoSynth.h"
 #include "OutputFile.h"
+#include "ParameterMarkdown.h"
 #include "ParameterValues.h"
 #include "Performance.h"
 #include "ProgressBar.h"
@@ -98,7 +99,8 @@ int render (const CommandLineOptions& options)
 
     if (options.listParameters)
     {
-        print (stdout, describeParameters (processor.parameterState()));
+        print (stdout, options.markdown ? describeParametersAsMarkdown (processor.parameterState())
+                                        : describeParameters (processor.parameterState()));
         return 0;
     }
     if (options.printDemoScore)

@@ -1,6 +1,5 @@
 #include "ParameterMarkdown.h"
 #include "processor/TarvProcessor.h"
-#include "tools/RenderCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,38 @@ namespace
 using namespace tarv::render;
 
 juce::File manualFile() { return juce::File (TARV_MANUAL_PATH); }
+
+/** What the built tarv-render writes to standard output (a warning on
+    standard error is no part of the tables). */
+juce::String renderOutput (const juce::StringArray& arguments, int& exitCode)
+{
+    juce::StringArray command { TARV_RENDER_PATH };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    exitCode = -1;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    exitCode = static_cast<int> (process.getExitCode());
+    return output;
+}
+
+/** "The renderer, for sound designers" -> "the-renderer-for-sound-designers",
+    as Markdown viewers name a heading's anchor. */
+juce::String anchorOf (const juce::String& heading)
+{
+    juce::String anchor;
+    for (auto c : heading.trimCharactersAtStart ("#").trim().toLowerCase())
+    {
+        if (juce::CharacterFunctions::isLetterOrDigit (c) || c == '-' || c == '_')
+            anchor += c;
+        else if (c == ' ')
+            anchor += '-';
+    }
+    return anchor;
+}
 
 /** The generated tables of a Markdown text, with their comment lines, in
     the order they stand. */
@@ -33,12 +64,13 @@ std::string generatedTables (const juce::String& markdown)
 
 TEST (Manual, ControlReferenceIsWhatTheRendererPrintsNow)
 {
-    const auto printed = tarv::render::testing::runRender ({ "--list-parameters", "--markdown" });
-    ASSERT_EQ (printed.exitCode, 0) << printed.output;
+    int exitCode = -1;
+    const auto printed = renderOutput ({ "--list-parameters", "--markdown" }, exitCode);
+    ASSERT_EQ (exitCode, 0);
 
     const auto manual = manualFile().loadFileAsString();
     ASSERT_TRUE (manual.isNotEmpty()) << manualFile().getFullPathName();
-    EXPECT_EQ (generatedTables (manual), printed.output.toStdString())
+    EXPECT_EQ (generatedTables (manual), printed.toStdString())
         << "docs/manual.md's control reference differs from `tarv-render --list-parameters --markdown`; "
            "bash scripts/docs.sh writes it anew";
 }
@@ -74,24 +106,39 @@ TEST (Manual, ControlReferenceHasARowForEveryParameterWithItsChoices)
     }
 }
 
-// Pictures and pages the guide shows or links: a renamed or missing file
-// would leave a hole in it.
-TEST (Manual, LinksLeadToFilesThatExist)
+// Pictures the guide shows and sections it points to: a renamed file or
+// heading would leave a hole in it.
+TEST (Manual, LinksLeadToFilesAndHeadingsThatExist)
 {
     const auto manual = manualFile().loadFileAsString();
     ASSERT_TRUE (manual.isNotEmpty());
 
-    int links = 0;
+    juce::StringArray lines, anchors;
+    lines.addLines (manual);
+    for (const auto& line : lines)
+        if (line.startsWith ("#"))
+            anchors.add (anchorOf (line));
+
+    int files = 0, sections = 0;
     for (int at = manual.indexOf ("]("); at >= 0; at = manual.indexOf (at + 2, "]("))
     {
         const int end = manual.indexOfChar (at + 2, ')');
         ASSERT_GT (end, at) << "unclosed link at " << at;
-        const auto target = manual.substring (at + 2, end).upToFirstOccurrenceOf ("#", false, false);
-        if (target.isEmpty() || target.contains ("://"))
+        const auto target = manual.substring (at + 2, end);
+        if (target.contains ("://"))
             continue;
-        ++links;
-        EXPECT_TRUE (manualFile().getParentDirectory().getChildFile (target).exists()) << target;
+        if (target.startsWithChar ('#'))
+        {
+            ++sections;
+            EXPECT_TRUE (anchors.contains (target.substring (1))) << target;
+        }
+        else
+        {
+            ++files;
+            EXPECT_TRUE (manualFile().getParentDirectory().getChildFile (target).existsAsFile()) << target;
+        }
     }
-    EXPECT_GT (links, 0);
+    EXPECT_GT (files, 0);
+    EXPECT_GT (sections, 0);
 }
 } // namespace

@@ -33,7 +33,7 @@ TEST_P (EngineSizes, PrepareSizesRingsAndFrames)
     EXPECT_EQ (engine.ringRight.size(), static_cast<std::size_t> (c.capacity));
     EXPECT_EQ (engine.frameLength, c.frameLength);
     EXPECT_EQ (engine.frames.size(), c.frameRecords);
-    EXPECT_EQ (engine.effects.sampleRate, c.sampleRate);
+    EXPECT_EQ (engine.effects.sampleRate(), c.sampleRate);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EngineSizes,
@@ -61,14 +61,14 @@ TEST_P (EffectLineLengths, FollowTheRate)
     tarv::Effects effects;
     effects.prepare (c.sampleRate);
 
-    for (const auto& line : effects.echoLine)
+    for (const auto& line : effects.stages().delay.lines())
         EXPECT_EQ (line.size(), c.echo);
-    for (const auto& line : effects.chorusLine)
+    for (const auto& line : effects.stages().chorus.lines())
         EXPECT_EQ (line.size(), c.chorus);
     for (std::size_t j = 0; j < 8; ++j)
-        EXPECT_EQ (effects.roomLine[j].size(), c.room[j]) << "room line " << j;
+        EXPECT_EQ (effects.stages().room.lines()[j].size(), c.room[j]) << "room line " << j;
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (effects.diffuserLine[k].size(), c.diffuser[k]) << "diffuser " << k;
+        EXPECT_EQ (effects.stages().room.diffusers()[k].size(), c.diffuser[k]) << "diffuser " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EffectLineLengths,
@@ -99,7 +99,7 @@ TEST (EnginePrepare, LeavesTheEngineIdle)
     EXPECT_EQ (engine.totalRecorded, 0u);
     EXPECT_EQ (engine.gate, 0.0f);
     EXPECT_EQ (engine.sweepSamples, 1.0);
-    for (float gain : engine.effects.roomGain)
+    for (float gain : engine.effects.stages().room.gains())
         EXPECT_EQ (gain, 0.7f);
 }
 
@@ -116,7 +116,7 @@ TEST (EngineReset, KeepsSizesAndRingContents)
     engine.frameStart = 7;
     engine.fadeTotal = 240;
     engine.frames[3] = { 99, 5, 0.5f };
-    engine.effects.echoLine[0][10] = 1.0f;
+    engine.effects.writeEchoSample (0, 10, 1.0f);
 
     engine.reset();
 
@@ -131,7 +131,7 @@ TEST (EngineReset, KeepsSizesAndRingContents)
     EXPECT_FALSE (engine.looping);
     EXPECT_EQ (engine.frames[3].endCount, 0u);
     EXPECT_EQ (engine.frames[3].energy, 0.0f);
-    EXPECT_EQ (engine.effects.echoLine[0][10], 0.0f) << "the effects' lines are cleared";
+    EXPECT_EQ (engine.effects.stages().delay.lines()[0][10], 0.0f) << "the effects' lines are cleared";
 }
 
 TEST (EngineUnprepared, PassesAudioBitForBit)

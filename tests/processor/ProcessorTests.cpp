@@ -114,7 +114,7 @@ TEST (ProcessorPrepare, ClampsTheRateAndRequestsAReset)
         TarvProcessor processor;
         processor.prepareToPlay (c.requested, 512);
         EXPECT_EQ (processor.engine.sampleRate, c.used) << c.requested;
-        EXPECT_EQ (processor.engine.effects.sampleRate, c.used) << c.requested;
+        EXPECT_EQ (processor.engine.effects.sampleRate(), c.used) << c.requested;
         EXPECT_EQ (processor.engine.capacity, c.capacity) << c.requested;
         EXPECT_EQ (processor.engine.frameLength, c.frameLength) << c.requested;
         EXPECT_EQ (processor.engine.frames.size(), static_cast<std::size_t> (3204)) << c.requested;

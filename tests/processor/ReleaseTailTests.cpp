@@ -45,7 +45,7 @@ protected:
 
 TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
 {
-    const float roomLevel = std::abs (rig.processor.engine.effects.roomDamp[0]);
+    const float roomLevel = std::abs (rig.processor.engine.effects.stages().room.state()[0]);
     ASSERT_GT (roomLevel, 1.0e-4f) << "the room must be ringing when the loop is released";
 
     rig.set ("capture", 0.0f);
@@ -58,7 +58,7 @@ TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
 
     EXPECT_FALSE (rig.processor.engine.looping);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
-    EXPECT_GT (std::abs (rig.processor.engine.effects.roomDamp[0]), 0.0f) << "the tail keeps running unheard";
+    EXPECT_GT (std::abs (rig.processor.engine.effects.stages().room.state()[0]), 0.0f) << "the tail keeps running unheard";
 }
 
 TEST_F (ReleaseWithRoom, CapturingAgainSoonRevealsTheRemainingTail)

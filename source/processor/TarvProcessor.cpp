@@ -49,8 +49,8 @@ void TarvProcessor::prepareToPlay (double sampleRate, int)
     if (std::isnan (sampleRate))
         sampleRate = 48000.0;
 
-    engine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
-    resetPending.exchange (true);
+    loopEngine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
+    requestReset();
 }
 
 void TarvProcessor::releaseResources() {}
@@ -64,7 +64,7 @@ void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (resetPending.exchange (false))
     {
-        engine.reset();
+        loopEngine.reset();
         captureBlocked = true;
     }
 
@@ -72,9 +72,10 @@ void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : left;
-    engine.process (left, right, buffer.getNumSamples(), settings);
+    loopEngine.process (left, right, buffer.getNumSamples(), settings);
 
-    const double loopMs = engine.looping ? static_cast<double> (engine.loopLength) * 1000.0 / getSampleRate() : 0.0;
+    const auto& state = loopEngine.state();
+    const double loopMs = state.looping ? static_cast<double> (state.loopLength) * 1000.0 / getSampleRate() : 0.0;
     publish (static_cast<float> (loopMs), static_cast<float> (settings.bpm));
 }
 

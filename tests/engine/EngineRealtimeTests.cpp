@@ -109,7 +109,7 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
     block (4096); // release
     block (4096);
 
-    EXPECT_FALSE (rig.engine.looping);
+    EXPECT_FALSE (rig.engine.state().looping);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (deallocations, 0u);
     EXPECT_EQ (locks, 0u);

@@ -23,7 +23,7 @@ public:
     {
         SameState c;
         c.engine (fast, plain);
-        c.effects (fast.effects, plain.effects);
+        c.effects (fast.effects(), plain.effects);
         return c.difference;
     }
 
@@ -80,8 +80,9 @@ private:
         return { c.cutoff, c.drive, c.chorus, c.phaser, c.delay, c.room, c.resonance, c.roomTone };
     }
 
-    void engine (const Engine& a, const reference::Engine& b)
+    void engine (const Engine& fast, const reference::Engine& b)
     {
+        const auto& a = fast.state();
 #define TARV_SAME(field) check (#field, a.field, b.field)
         TARV_SAME (sampleRate);
         TARV_SAME (sweepClock);

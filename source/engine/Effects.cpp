@@ -1,5 +1,6 @@
 #include "Effects.h"
 #include "EffectsDetail.h"
+#include "Tempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,7 @@ void Effects::beginBlock (const Settings& settings) noexcept
     bool moved = chain.controls.setTargets (settings);
     moved |= chain.room.setDecayTime (std::isfinite (settings.roomTime) ? std::clamp (settings.roomTime, 0.3f, 6.0f) : 1.8f);
 
-    const double bpm = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
-    chain.delay.setTempo (bpm);
+    chain.delay.setTempo (clampTempo (settings.bpm));
 
     // Settled glides stay settled unless a target or the coefficient moved.
     if (moved)

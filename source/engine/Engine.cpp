@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "Tempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         snapSmoothers = false;
     }
 
-    const double tempo = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
+    const double tempo = clampTempo (settings.bpm);
     const double samplesPerBeat = 60.0 * sampleRate / tempo;
     const double tighten = (std::isfinite (settings.tighten) && settings.tighten >= 0.0f)
                                ? std::min (static_cast<double> (settings.tighten), 1.0)

@@ -1,6 +1,7 @@
 #include "TarvProcessor.h"
 
 #include "../editor/TarvEditor.h"
+#include "../engine/Tempo.h"
 
 #include <cmath>
 #include <limits>
@@ -137,9 +138,7 @@ double TarvProcessor::resolveTempo() noexcept
                 if (const auto hostBpm = position->getBpm())
                     bpm = *hostBpm;
 
-    if (! std::isfinite (bpm))
-        return 120.0;
-    return juce::jlimit (30.0, 300.0, bpm);
+    return tarv::clampTempo (bpm);
 }
 
 double TarvProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }

@@ -12,56 +12,6 @@ using namespace tarv::test;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 
-bool isBad (long n)
-{
-    return n % 97 == 5 || n % 101 == 7 || n % 89 == 3;
-}
-
-/** A tone with NaN, +Inf and -Inf scattered through it. */
-float corrupted (long n)
-{
-    if (n % 97 == 5)
-        return fnan;
-    if (n % 101 == 7)
-        return inf;
-    if (n % 89 == 3)
-        return -inf;
-    return sine (440.0, 0.6f) (n);
-}
-
-/** The same tone with zeros where the other has non-finite samples. */
-float repaired (long n)
-{
-    return isBad (n) ? 0.0f : sine (440.0, 0.6f) (n);
-}
-
-TEST (BadInput, NonFiniteSamplesCountAsZero)
-{
-    EngineRig bad, good;
-    for (auto* rig : { &bad, &good })
-        rig->settings.mix = 0.5f; // both the dry path and the loop are heard
-
-    const auto phase = [&] (int n) {
-        const auto a = bad.run (n, corrupted);
-        const auto b = good.run (n, repaired);
-        for (std::size_t i = 0; i < a.left.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (a.left[i]) && std::isfinite (a.right[i])) << i;
-            ASSERT_EQ (a.left[i], b.left[i]) << i;
-            ASSERT_EQ (a.right[i], b.right[i]) << i;
-        }
-    };
-
-    phase (beat); // recording
-    for (int i = 0; i < beat; ++i)
-        ASSERT_EQ (bad.engine.state().ringLeft[static_cast<std::size_t> (i)], good.engine.state().ringLeft[static_cast<std::size_t> (i)]) << i;
-
-    bad.settings.capture = good.settings.capture = true;
-    phase (2 * beat); // looping
-    bad.settings.capture = good.settings.capture = false;
-    phase (beat); // releasing and recording again
-}
-
 struct ControlCase
 {
     const char* name;

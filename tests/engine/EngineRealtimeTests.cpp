@@ -1,5 +1,5 @@
 #include "EngineRig.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,7 @@ namespace
 {
 using namespace tarv::test;
 
-class RealtimeGuardTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::isAvailable())
-            GTEST_SKIP() << "allocation hooks are off in sanitizer builds";
-    }
-};
+using RealtimeGuardTest = RealtimeTest;
 
 // Keeps the optimiser from removing an allocation whose result is unused.
 void* volatile sink = nullptr;

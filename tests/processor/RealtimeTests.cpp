@@ -1,5 +1,5 @@
 #include "ProcessorRig.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -82,15 +82,7 @@ public:
     HazardTally tally;
 };
 
-class Realtime : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::isAvailable())
-            GTEST_SKIP() << "the counting hooks are off in sanitizer builds";
-    }
-};
+using Realtime = RealtimeTest;
 
 TEST_F (Realtime, ProcessBlockNeverAllocatesOrLocks)
 {

@@ -34,9 +34,9 @@ public:
     const EngineState& state() const noexcept { return *this; }
     const Effects& effects() const noexcept { return effectsChain; }
 
-    /** Test set-up: from now on the captured loop is length frames long
-        from its onset, as if the note lengths gave no more (the shortest
-        loop the lengths allow is 16). */
+    /** Test set-up while a loop plays: from now on it is length frames
+        long, as initial and as minimum length, and starts at the capture
+        point itself (no onset offset). */
     void setLoopLength (int length) noexcept;
 
 private:

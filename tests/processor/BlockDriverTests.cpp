@@ -43,6 +43,25 @@ TEST (BlockDriver, NoteLengthIndicesAreTruncatedAndClamped)
     }
 }
 
+TEST (BlockDriver, SwitchesFollowTheTreesValueNotTheParametersOwn)
+{
+    // A switch keeps a host's normalised value as it comes; the parameter
+    // tree's value snaps it to 0 or 1. Just below one half they disagree:
+    // 0.49999997 + 0.5 rounds to 1 in float, so the tree holds 1 while the
+    // switch's get() says off. The block driver reads the tree's value.
+    ProcessorRig rig;
+    rig.set ("capture", 0.0f);
+    rig.run (0);
+    auto* capture = dynamic_cast<juce::AudioParameterBool*> (rig.processor.parameterState().getParameter ("capture"));
+    ASSERT_NE (capture, nullptr);
+    capture->setValueNotifyingHost (std::nextafter (0.5f, 0.0f));
+    ASSERT_FALSE (capture->get());
+    ASSERT_EQ (rig.processor.parameterState().getRawParameterValue ("capture")->load(), 1.0f);
+
+    rig.run (0);
+    EXPECT_TRUE (rig.processor.engine().state().looping);
+}
+
 TEST (BlockDriver, OutputDecibelsBecomeAGainFromTheFirstSample)
 {
     struct Case

@@ -70,7 +70,7 @@ void engineRecordingIdleAfterLoop (benchmark::State& state)
     rig.startLoop (settings);
     settings.capture = false;
     rig.play (60.0, settings);
-    state.counters["chain_silent"] = rig.engine.effects.isSilent() ? 1.0 : 0.0;
+    state.counters["chain_silent"] = rig.engine.effects().isSilent() ? 1.0 : 0.0;
     timeBlocks (state, rig, settings);
 }
 
@@ -82,7 +82,7 @@ void engineRecordingWithTails (benchmark::State& state)
     rig.startLoop (settings);
     settings.capture = false;
     rig.block (settings); // the gate closes within 5 ms: recording again, tails ringing
-    if (rig.engine.looping)
+    if (rig.engine.state().looping)
         state.SkipWithError ("the loop did not end");
 
     // The tails die away within seconds; go back to the moment after the

@@ -24,14 +24,14 @@ struct InstanceMemory
         auto bytes = [] (const auto& vector) { return vector.capacity() * sizeof (vector[0]); };
 
         InstanceMemory m;
-        m.rings = bytes (engine.ringLeft) + bytes (engine.ringRight);
-        m.frames = bytes (engine.frames);
-        const auto& fx = engine.effects;
-        for (const auto* lines : { fx.echoLine.data(), fx.chorusLine.data() })
+        m.rings = bytes (engine.state().ringLeft) + bytes (engine.state().ringRight);
+        m.frames = bytes (engine.state().frames);
+        const auto& fx = engine.effects();
+        for (const auto* lines : { fx.stages().delay.lines().data(), fx.stages().chorus.lines().data() })
             m.effectLines += bytes (lines[0]) + bytes (lines[1]);
-        for (const auto& line : fx.roomLine)
+        for (const auto& line : fx.stages().room.lines())
             m.effectLines += bytes (line);
-        for (const auto& line : fx.diffuserLine)
+        for (const auto& line : fx.stages().room.diffusers())
             m.effectLines += bytes (line);
         m.object = sizeof (Engine);
         return m;

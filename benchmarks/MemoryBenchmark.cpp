@@ -12,7 +12,7 @@ void instanceMemory (benchmark::State& state)
     for (auto _ : state)
     {
         engine.prepare (sampleRate);
-        benchmark::DoNotOptimize (engine.ringLeft.data());
+        benchmark::DoNotOptimize (engine.state().ringLeft.data());
     }
 
     const auto memory = tarv::bench::InstanceMemory::of (engine);

@@ -71,7 +71,7 @@ void processBlockEveryEffect (benchmark::State& state)
     rig.play (2.0);
     rig.set ("capture", 1.0f); // off since the reset, so this press captures
     rig.play (0.5);
-    if (! rig.processor.engine.looping)
+    if (! rig.processor.engine().state().looping)
         state.SkipWithError ("no loop plays");
     timeBlocks (state, rig);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "../engine/RepeatEnvelope.h"
+#include "../engine/Tempo.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +18,7 @@ inline double displayLengthMs (float loopMs, float tempo, int startIndex, int en
     if (loopMs > 0.0f)
         return static_cast<double> (loopMs);
 
-    const double bpm = std::max (static_cast<double> (tempo), 30.0);
+    const double bpm = std::max (static_cast<double> (tempo), minimumBpm);
     const double initial = 4.0 * 60000.0 / bpm / std::pow (2.0, startIndex);
     const double minimum = 4.0 * 60000.0 / bpm / std::pow (2.0, endIndex);
     const double shortest = std::min (minimum, initial);
@@ -25,9 +28,7 @@ inline double displayLengthMs (float loopMs, float tempo, int startIndex, int en
 /** Rate k of the repeat envelope exp(-k t), t running 0..1 over one repeat. */
 inline double envelopeRate (double decayPercent)
 {
-    const double d = decayPercent / 100.0;
-    const double open = 1.0 - d;
-    return 8.0 * (open * open) / (0.02 + d);
+    return repeatDecayRate (decayPercent / 100.0);
 }
 
 /** Part of a repeat after which the envelope has fallen by 60 dB (ln 1000),
@@ -53,9 +54,7 @@ inline constexpr float envelopeBaseline = 336.0f;
 
 inline float envelopeDrawRate (double decayPercent)
 {
-    const float dc = std::clamp (static_cast<float> (decayPercent / 100.0), 0.0f, 1.0f);
-    const float open = 1.0f - dc;
-    return 8.0f * (open * open) / (dc + 0.02f);
+    return repeatDecayRate (std::clamp (static_cast<float> (decayPercent / 100.0), 0.0f, 1.0f));
 }
 
 inline float envelopeY (int pointIndex, float drawRate)

@@ -1,43 +1,36 @@
 #pragma once
 
+#include "Chorus.h"
+#include "FeedbackDelayNetworkRoom.h"
+#include "Phaser.h"
+#include "PingPongDelay.h"
 #include "Settings.h"
+#include "SmoothedControls.h"
+#include "StateVariableFilter.h"
+#include "TanhDrive.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace tarv
 {
 
-/** The stereo effects chain that every frame of the loop voice passes:
-    per channel a state-variable filter, drive, chorus and phaser, then a
-    tempo-synchronised ping-pong delay and an eight-line feedback delay
-    network room on the pair.
+/** The stereo effects chain that every frame of the loop voice passes, in
+    this order: the state-variable filter, drive, chorus and phaser on each
+    channel, then the ping-pong delay and the feedback-delay-network room
+    on the pair. Each stage is a class of its own; this one composes them,
+    glides their controls and finds out when a silent chain needs no
+    computing.
 
     prepare() allocates, reset() clears, beginBlock() takes the block's
     controls and process() runs once per sample frame without allocating. */
 class Effects
 {
 public:
-    struct Controls
-    {
-        float cutoff = 20000.0f;
-        float drive = 0.0f;
-        float chorus = 0.0f;
-        float phaser = 0.0f;
-        float delay = 0.0f;
-        float room = 0.0f;
-        float resonance = 0.0f;
-        float roomTone = 0.5f;
-    };
+    using Controls = SmoothedControls::Values;
 
-    static constexpr int numRoomLines = 8;
-    static constexpr int numDiffusers = 4;
-
-    /** Line lengths in seconds; each line holds floor(rate * t) + 1 samples. */
-    static constexpr std::array<double, numRoomLines> roomLineSeconds { 0.0311, 0.0373, 0.0419, 0.0437,
-                                                                        0.0479, 0.0533, 0.0593, 0.0677 };
-    static constexpr std::array<double, numDiffusers> diffuserSeconds { 0.0047, 0.0073, 0.0113, 0.0179 };
+    static constexpr int numRoomLines = FeedbackDelayNetworkRoom::numLines;
+    static constexpr int numDiffusers = FeedbackDelayNetworkRoom::numDiffusers;
 
     void prepare (double newSampleRate);
     void reset();
@@ -70,41 +63,38 @@ public:
         process() would, without computing the frames themselves. */
     void skipSilentFrames (int numFrames) noexcept;
 
-    double sampleRate = 48000.0;
-    double lfoPhase = 0.0;
-    double echoDelay = 12000.0;
-    float smoothing = 0.002f;
-    Controls target;
-    Controls current;
-    std::array<float, 3> filterMix { 1.0f, 0.0f, 0.0f };
-    std::array<float, 3> filterMixTarget { 1.0f, 0.0f, 0.0f };
-    std::array<float, numRoomLines> roomGain {};
-    std::array<float, numRoomLines> roomGainTarget {};
-    std::array<std::vector<float>, 2> echoLine;
-    std::array<std::vector<float>, 2> chorusLine;
-    std::array<std::vector<float>, numRoomLines> roomLine;
-    std::array<std::vector<float>, numDiffusers> diffuserLine;
-    std::array<std::uint64_t, numDiffusers> diffuserPos {};
-    std::uint64_t echoPos = 0;
-    std::uint64_t chorusPos = 0;
-    std::array<std::uint64_t, numRoomLines> roomPos {};
-    std::array<float, numRoomLines> roomDamp {};
-    std::array<double, 2> svfBand {};
-    std::array<double, 2> svfLow {};
-    std::array<std::array<float, 4>, 2> phaserState {};
-
-private:
-    struct FilterCoefficients
+    /** The stages, in the order a frame passes them. */
+    struct Stages
     {
-        double damping = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        SmoothedControls controls;
+        ModulationOscillator oscillator;
+        StateVariableFilter filter;
+        TanhDrive drive;
+        Chorus chorus;
+        Phaser phaser;
+        PingPongDelay delay;
+        FeedbackDelayNetworkRoom room;
     };
 
+    /** A read-only view of every stage. */
+    const Stages& stages() const noexcept { return chain; }
+    double sampleRate() const noexcept { return rate; }
+
+    /** Test set-up, never while isSilent(): jump every glide to its target,
+        place the oscillator, the echo time or a sample in a line. */
+    void settleControls() noexcept;
+    void setOscillatorPhase (double phase) noexcept { chain.oscillator.setPhase (phase); }
+    void setEchoDelay (double samples) noexcept { chain.delay.setDelaySamples (samples); }
+    void writeEchoSample (std::size_t channel, std::size_t slot, float value) noexcept { chain.delay.writeSample (channel, slot, value); }
+    void writeRoomSample (std::size_t line, std::size_t slot, float value) noexcept { chain.room.writeSample (line, slot, value); }
+
+private:
     /** The states of the recursions: filter, phaser stages, room damping. */
     struct RecursionStates
     {
-        std::array<double, 2> band {}, low {};
-        std::array<std::array<float, 4>, 2> phaser {};
-        std::array<float, numRoomLines> damp {};
+        StateVariableFilter::State filter;
+        Phaser::State phaser {};
+        FeedbackDelayNetworkRoom::State damp {};
     };
 
     enum class Silence
@@ -119,32 +109,23 @@ private:
     static constexpr int numLines = 2 + 2 + numDiffusers + numRoomLines;
     using LineWrites = std::array<float, numLines>;
 
-    // The frame itself (Effects.cpp); a zero input frame also reports to the
-    // silence detection what it wrote.
-    template <bool zeroInput>
     void processFrame (std::array<float, 2>& frame) noexcept;
-    template <bool zeroInput>
-    void processRoom (std::array<float, 2>& frame, LineWrites& writes) noexcept;
-
-    // Controls and the coefficients derived from them (glides and room gains
-    // in EffectsControls.cpp, the per-frame rest in Effects.cpp).
     void glideControls() noexcept;
-    void advanceOscillator() noexcept;
-    const FilterCoefficients& filterCoefficients() noexcept;
-    float driveNormaliser (float driveGain) noexcept;
-    float roomDampingCoefficient() noexcept;
-    void updateRoomGainTargets (float roomTime) noexcept;
 
     // Silence (EffectsSilence.cpp).
+    LineWrites lastWrites() const noexcept;
     RecursionStates recursionStates() const noexcept;
     void setRecursionStates (const RecursionStates& states) noexcept;
-    void noteZeroFrame (const LineWrites& writes, bool watched, const RecursionStates& before, std::uint32_t phaserInputs,
+    void noteZeroFrame (bool watched, const RecursionStates& before, std::uint32_t phaserInputs,
                         const std::array<float, 2>& output) noexcept;
+    void forgetZeroFrames() noexcept { lineRunsCounting = linesUniform = previousQualified = false; }
     void enterSilence (Silence kind, int period) noexcept;
 
+    double rate = 48000.0;
+    Stages chain;
+
     // The glides leave every value unchanged until a target or the
-    // coefficient changes (controls written from outside meanwhile stay
-    // where they were put until then).
+    // coefficient changes.
     bool glidesSettled = false;
 
     Silence silence = Silence::none;
@@ -169,30 +150,6 @@ private:
     std::array<std::uint64_t, numLines> trackedLength {};
     bool lineRunsCounting = false;
     bool linesUniform = false;
-
-    // Pure functions of the smoothed controls and the rate, remembered
-    // together with the bits of their inputs: the same bits in give the same
-    // coefficients out, so only a change of an input costs a tan, tanh, pow
-    // or exp.
-    bool filterKnown = false;
-    double filterRate = 0.0;
-    float filterCutoff = 0.0f, filterResonance = 0.0f;
-    FilterCoefficients filter;
-
-    bool driveKnown = false;
-    float driveGainKey = 0.0f, driveNormValue = 1.0f;
-
-    bool dampingKnown = false;
-    double dampingRate = 0.0;
-    float dampingTone = 0.0f, dampingValue = 0.0f;
-
-    bool roomGainsKnown = false;
-    double roomGainsRate = 0.0;
-    float roomGainsTime = 0.0f;
-
-    bool smoothingKnown = false;
-    double smoothingRate = 0.0;
-    double oscillatorStep = 0.35 / 48000.0; // per frame, in cycles
 };
 
 } // namespace tarv

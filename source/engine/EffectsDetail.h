@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-// Small helpers shared by the effects chain's source files.
+// Small helpers shared by the effects chain's stages.
 namespace tarv::effects_detail
 {
 
@@ -16,6 +18,20 @@ inline std::size_t nextPosition (std::size_t position, std::size_t length) noexc
 {
     return position + 1 == length ? 0 : position + 1;
 }
+
+/** The slot that the frame before wrote, for a position that nextPosition() advanced. */
+inline std::size_t previousPosition (std::size_t position, std::size_t length) noexcept
+{
+    return position == 0 ? length - 1 : position - 1;
+}
+
+/** A delay line of floor(rate * seconds) + extra samples. */
+inline std::size_t lineLength (double sampleRate, double seconds, std::size_t extra)
+{
+    return static_cast<std::size_t> (sampleRate * seconds) + extra;
+}
+
+inline void clear (std::vector<float>& line) { std::fill (line.begin(), line.end(), 0.0f); }
 
 /** numFrames calls of nextPosition() at once. */
 inline void advancePosition (std::uint64_t& position, std::size_t length, int numFrames) noexcept

@@ -43,17 +43,10 @@ void Effects::skipSilentFrames (int numFrames) noexcept
     for (int i = 0; i < numFrames && ! glidesSettled; ++i)
         glideControls();
 
-    double phase = lfoPhase;
-    for (int i = 0; i < numFrames; ++i)
-        phase = wrapPhase (phase + oscillatorStep);
-    lfoPhase = phase;
-
-    advancePosition (echoPos, echoLine[0].size(), numFrames);
-    advancePosition (chorusPos, chorusLine[0].size(), numFrames);
-    for (std::size_t j = 0; j < roomLine.size(); ++j)
-        advancePosition (roomPos[j], roomLine[j].size(), numFrames);
-    for (std::size_t k = 0; k < diffuserLine.size(); ++k)
-        advancePosition (diffuserPos[k], diffuserLine[k].size(), numFrames);
+    chain.oscillator.skip (numFrames);
+    chain.delay.skip (numFrames);
+    chain.chorus.skip (numFrames);
+    chain.room.skip (numFrames);
 
     // The recursions end where the last of these frames leaves them.
     const int last = (silentNext + (numFrames - 1) % silentPeriod) % silentPeriod;
@@ -62,17 +55,31 @@ void Effects::skipSilentFrames (int numFrames) noexcept
     previousQualified = false; // the frame before the next one was not computed
 }
 
+Effects::LineWrites Effects::lastWrites() const noexcept
+{
+    LineWrites writes;
+    auto out = writes.begin();
+    for (const float value : chain.delay.lastWrites())
+        *out++ = value;
+    for (const float value : chain.chorus.lastWrites())
+        *out++ = value;
+    for (const float value : chain.room.lastDiffuserWrites())
+        *out++ = value;
+    for (const float value : chain.room.lastLineWrites())
+        *out++ = value;
+    return writes;
+}
+
 Effects::RecursionStates Effects::recursionStates() const noexcept
 {
-    return { svfBand, svfLow, phaserState, roomDamp };
+    return { chain.filter.state(), chain.phaser.state(), chain.room.state() };
 }
 
 void Effects::setRecursionStates (const RecursionStates& states) noexcept
 {
-    svfBand = states.band;
-    svfLow = states.low;
-    phaserState = states.phaser;
-    roomDamp = states.damp;
+    chain.filter.restore (states.filter);
+    chain.phaser.restore (states.phaser);
+    chain.room.restore (states.damp);
 }
 
 void Effects::enterSilence (Silence kind, int period) noexcept
@@ -87,9 +94,11 @@ void Effects::enterSilence (Silence kind, int period) noexcept
     silentNext = 0;
 }
 
-void Effects::noteZeroFrame (const LineWrites& writes, bool watched, const RecursionStates& before, std::uint32_t phaserInputs,
+void Effects::noteZeroFrame (bool watched, const RecursionStates& before, std::uint32_t phaserInputs,
                              const std::array<float, 2>& output) noexcept
 {
+    const auto writes = lastWrites();
+
     if (! lineRunsCounting)
     {
         lineRun.fill (0);
@@ -135,7 +144,7 @@ void Effects::noteZeroFrame (const LineWrites& writes, bool watched, const Recur
             for (const float state : stages)
                 phaserAtZero = phaserAtZero && state == 0.0f;
 
-    const bool qualified = watched && stayedUniform && allFinite && phaserAtZero && sampleRate >= 8000.0;
+    const bool qualified = watched && stayedUniform && allFinite && phaserAtZero && rate >= 8000.0;
     if (qualified && sameBits (after, before))
     {
         silentOutputs[0] = output;

@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "Tempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ void Engine::prepare (double newSampleRate)
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);
     ringRight.assign (static_cast<std::size_t> (capacity), 0.0f);
 
-    effects.prepare (sampleRate);
+    effectsChain.prepare (sampleRate);
 
     frameLength = std::max (1, static_cast<int> (0.005 * sampleRate));
     frames.assign (static_cast<std::size_t> (capacity / frameLength + 4), EnergyFrame {});
@@ -44,7 +45,13 @@ void Engine::reset()
     onsetOffset = 0;
     fadeRemaining = 0;
 
-    effects.reset();
+    effectsChain.reset();
+}
+
+void Engine::setLoopLength (int length) noexcept
+{
+    initialLength = minimumLength = loopLength = length;
+    onsetOffset = 0;
 }
 
 void Engine::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
@@ -68,7 +75,7 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         snapSmoothers = false;
     }
 
-    const double tempo = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
+    const double tempo = clampTempo (settings.bpm);
     const double samplesPerBeat = 60.0 * sampleRate / tempo;
     const double tighten = (std::isfinite (settings.tighten) && settings.tighten >= 0.0f)
                                ? std::min (static_cast<double> (settings.tighten), 1.0)
@@ -106,11 +113,11 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     previousCapture = settings.capture;
 
     computeBlockConstants (block, settings);
-    effects.beginBlock (settings);
+    effectsChain.beginBlock (settings);
 
     // With no loop the chain's input is (+0, +0) for the whole block; a
     // silent chain then only moves its glides, oscillator and positions.
-    const bool chainSilent = ! looping && effects.isSilent();
+    const bool chainSilent = ! looping && effectsChain.isSilent();
 
     // The gate's target holds for the block: a loop ends within it only
     // while capture is off, when the target is 0 anyway. Once one step
@@ -148,9 +155,9 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         else
         {
             if (chainSilent)
-                wetFrame = effects.silentOutput (i);
+                wetFrame = effectsChain.silentOutput (i);
             else
-                effects.process (wetFrame);
+                effectsChain.process (wetFrame);
 
             // First-order DC blocker at 12 Hz on the chain's output.
             for (std::size_t c = 0; c < 2; ++c)
@@ -172,7 +179,7 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 
     if (chainSilent)
-        effects.skipSilentFrames (numSamples);
+        effectsChain.skipSilentFrames (numSamples);
 }
 
 bool Engine::smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept
@@ -193,8 +200,8 @@ bool Engine::smoothersStandStill (const BlockConstants& block, float gateTarget)
 bool Engine::blockerStandsStill() const noexcept
 {
     // Only a constant input can leave the blocker where it is.
-    const auto& first = effects.silentOutput (0);
-    if (! detail::sameBits (first, effects.silentOutput (1)))
+    const auto& first = effectsChain.silentOutput (0);
+    if (! detail::sameBits (first, effectsChain.silentOutput (1)))
         return false;
 
     for (std::size_t c = 0; c < 2; ++c)

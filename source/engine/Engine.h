@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Effects.h"
-#include "EnergyFrame.h"
+#include "EngineState.h"
 #include "Settings.h"
 
 #include <array>
@@ -16,10 +16,9 @@ namespace tarv
     frame, repeats it with an edge fade, decay envelope and bit crush, runs
     the repeats through the effects chain and mixes them with the dry input.
 
-    A plain class with public state so that the block driver can read the
-    loop length and tests can look inside. prepare() is the only place that
-    allocates. */
-class Engine
+    Its carried state sits in the private EngineState base; state() shows it
+    read-only. prepare() is the only place that allocates. */
+class Engine : private EngineState
 {
 public:
     void prepare (double newSampleRate);
@@ -30,48 +29,20 @@ public:
         right result over it. */
     void process (float* left, float* right, int numSamples, const Settings& settings) noexcept;
 
-    double sampleRate = 48000.0;
-    double sweepClock = 0.0;
-    double sweepSamples = 1.0;
-    int capacity = 0;
-    int writeIndex = 0;
-    int recordedCount = 0;
-    int loopStart = 0;
-    int loopLength = 0;
-    int initialLength = 0;
-    int minimumLength = 0;
-    int playPosition = 0;
-    int holdCounter = 0;
-    bool looping = false;
-    bool previousCapture = false;
-    bool snapSmoothers = true;
-    float gate = 0.0f;
-    float smoothedMix = 1.0f;
-    float smoothedGain = 1.0f;
-    float smoothedDecay = 1.0f;
-    std::array<float, 2> heldVoice {};
-    std::vector<float> ringLeft;
-    std::vector<float> ringRight;
-    Effects effects;
-    std::array<float, 2> dcInput {};
-    std::array<float, 2> dcOutput {};
-    float dcCoefficient = 0.998f;
-    std::vector<EnergyFrame> frames;
-    std::uint64_t totalRecorded = 0;
-    int frameLength = 1;
-    int frameSlot = 0;
-    int frameFill = 0;
-    int frameStart = 0;
-    int onsetOffset = 0;
-    double frameEnergySum = 0.0;
-    int fadeOldLength = 1;
-    int fadeOldPosition = 0;
-    int fadeRemaining = 0;
-    int fadeTotal = 1;
-    bool manualActive = false;
+    /** A read-only view of everything the engine carries from frame to
+        frame, for the block driver and for tests. */
+    const EngineState& state() const noexcept { return *this; }
+    const Effects& effects() const noexcept { return effectsChain; }
+
+    /** Test set-up while a loop plays: from now on it is length frames
+        long, as initial and as minimum length, and starts at the capture
+        point itself (no onset offset). */
+    void setLoopLength (int length) noexcept;
 
 private:
     struct BlockConstants;
+
+    Effects effectsChain;
 
     // Recording, capture and release (EngineRecording.cpp)
     void recordFrame (float inLeft, float inRight) noexcept;

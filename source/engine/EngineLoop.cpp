@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "RepeatEnvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate
 void Engine::computeVoice (const BlockConstants& block) noexcept
 {
     const float d = std::clamp (smoothedDecay, 0.0f, 1.0f);
-    const float decayRate = 8.0f * (1.0f - d) * (1.0f - d) / (d + 0.02f);
+    const float decayRate = repeatDecayRate (d);
 
     const auto now = cyclePoint (playPosition, loopLength, decayRate, block.edgeFadeLength);
     const bool crossfading = fadeRemaining > 0;

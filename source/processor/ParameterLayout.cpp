@@ -1,5 +1,7 @@
 #include "TarvProcessor.h"
 
+#include "../engine/Tempo.h"
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -48,7 +50,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarvProcessor::layout()
                 linearParam (Param::crush, "Bit crush", 0.0f, 1.0f, 0.0f),
                 linearParam (Param::output, "Output dB", -24.0f, 6.0f, 0.0f),
                 boolParam (Param::followHostTempo, "Follow host tempo", true),
-                linearParam (Param::tempo, "Manual BPM", 30.0f, 300.0f, 120.0f),
+                linearParam (Param::tempo, "Manual BPM", static_cast<float> (tarv::minimumBpm), static_cast<float> (tarv::maximumBpm), 120.0f),
                 floatParam (Param::cutoff, "Filter cutoff Hz", 20.0f, 20000.0f, 1.0f, 0.3f, 20000.0f),
                 linearParam (Param::drive, "Drive", 0.0f, 1.0f, 0.0f),
                 linearParam (Param::chorus, "Chorus", 0.0f, 1.0f, 0.0f),

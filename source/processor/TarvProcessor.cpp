@@ -1,6 +1,7 @@
 #include "TarvProcessor.h"
 
 #include "../editor/TarvEditor.h"
+#include "../engine/Tempo.h"
 
 #include <cmath>
 #include <limits>
@@ -49,8 +50,8 @@ void TarvProcessor::prepareToPlay (double sampleRate, int)
     if (std::isnan (sampleRate))
         sampleRate = 48000.0;
 
-    engine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
-    resetPending.exchange (true);
+    loopEngine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
+    requestReset();
 }
 
 void TarvProcessor::releaseResources() {}
@@ -64,7 +65,7 @@ void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (resetPending.exchange (false))
     {
-        engine.reset();
+        loopEngine.reset();
         captureBlocked = true;
     }
 
@@ -72,9 +73,10 @@ void TarvProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : left;
-    engine.process (left, right, buffer.getNumSamples(), settings);
+    loopEngine.process (left, right, buffer.getNumSamples(), settings);
 
-    const double loopMs = engine.looping ? static_cast<double> (engine.loopLength) * 1000.0 / getSampleRate() : 0.0;
+    const auto& state = loopEngine.state();
+    const double loopMs = state.looping ? static_cast<double> (state.loopLength) * 1000.0 / getSampleRate() : 0.0;
     publish (static_cast<float> (loopMs), static_cast<float> (settings.bpm));
 }
 
@@ -136,9 +138,7 @@ double TarvProcessor::resolveTempo() noexcept
                 if (const auto hostBpm = position->getBpm())
                     bpm = *hostBpm;
 
-    if (! std::isfinite (bpm))
-        return 120.0;
-    return juce::jlimit (30.0, 300.0, bpm);
+    return tarv::clampTempo (bpm);
 }
 
 double TarvProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }

@@ -53,12 +53,23 @@ public:
     float uiScale() const noexcept { return storedUiScale.load(); }
     void setUiScale (float scale) noexcept { storedUiScale.store (scale); }
 
-    tarv::Engine engine;
-    std::atomic<bool> resetPending { false };
-    bool captureBlocked = true;
+    /** The loop engine, read-only: the block driver alone runs it. */
+    const tarv::Engine& engine() const noexcept { return loopEngine; }
+
+    /** Asks the next block to reset the engine first (after prepareToPlay or
+        a state restore); any thread may ask. */
+    void requestReset() noexcept { resetPending.exchange (true); }
+    bool isResetPending() const noexcept { return resetPending.load(); }
+
+    /** After a reset, capture must be seen off before it can start a loop. */
+    bool isCaptureBlocked() const noexcept { return captureBlocked; }
+
     std::array<std::atomic<float>*, tarv::numParameters> rawValues {};
 
 private:
+    tarv::Engine loopEngine;
+    std::atomic<bool> resetPending { false };
+    bool captureBlocked = true;
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<float> currentTempo { 120.0f };
     std::atomic<float> currentLoopMs { 0.0f };

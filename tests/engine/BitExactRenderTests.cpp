@@ -103,7 +103,7 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
         fast->process (fastLeft.data(), fastRightChannel, block.frames, settings);
         plain->process (plainLeft.data(), plainRightChannel, block.frames, settings);
 
-        if (fast->effects.isSilent())
+        if (fast->effects().isSilent())
             silentFrames += block.frames;
 
         const auto n = static_cast<std::size_t> (block.frames);

@@ -35,7 +35,7 @@ TEST_P (EffectsTargets, AreClampedAndRepaired)
     tarv::Settings settings;
     settings.*c.field = c.input;
     Chain chain (settings);
-    EXPECT_EQ (chain.effects.target.*c.control, c.expected);
+    EXPECT_EQ (chain.effects.stages().controls.target().*c.control, c.expected);
 }
 
 using C = tarv::Effects::Controls;
@@ -82,7 +82,7 @@ TEST (EffectsBeginBlock, FilterModeSelectsOneWeightAfterClamping)
         settings.filterMode = c.mode;
         Chain chain (settings);
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (chain.effects.filterMixTarget[i], i == c.selected ? 1.0f : 0.0f) << "mode " << c.mode;
+            EXPECT_EQ (chain.effects.stages().controls.mixTarget()[i], i == c.selected ? 1.0f : 0.0f) << "mode " << c.mode;
     }
 }
 
@@ -93,7 +93,7 @@ TEST (EffectsBeginBlock, SmoothingIsATenMillisecondOnePole)
         Chain chain ({}, sampleRate);
         // (1 - s)^(0.01 fs) = 1 / e: one time constant in 10 ms
         const double frames = 0.01 * sampleRate;
-        EXPECT_NEAR (std::pow (1.0 - chain.effects.smoothing, frames), std::exp (-1.0), 1.0e-5) << sampleRate;
+        EXPECT_NEAR (std::pow (1.0 - chain.effects.stages().controls.smoothing(), frames), std::exp (-1.0), 1.0e-5) << sampleRate;
     }
 }
 
@@ -101,11 +101,11 @@ TEST (EffectsBeginBlock, EchoTimeIsAnEighthNoteInSamples)
 {
     tarv::Settings settings;
     Chain chain (settings);
-    EXPECT_EQ (chain.effects.echoDelay, 12000.0); // 120 BPM at 48 kHz
+    EXPECT_EQ (chain.effects.stages().delay.delaySamples(), 12000.0); // 120 BPM at 48 kHz
 
     settings.bpm = 137.0;
     chain.apply (settings);
-    EXPECT_DOUBLE_EQ (chain.effects.echoDelay, 30.0 * 48000.0 / 137.0) << "not rounded to whole samples";
+    EXPECT_DOUBLE_EQ (chain.effects.stages().delay.delaySamples(), 30.0 * 48000.0 / 137.0) << "not rounded to whole samples";
 }
 
 TEST (EffectsReset, RestoresIdleStateAndKeepsBlockValues)
@@ -122,53 +122,53 @@ TEST (EffectsReset, RestoresIdleStateAndKeepsBlockValues)
         chain.step (n % 7 == 0 ? 0.9f : -0.2f, 0.3f);
 
     auto& fx = chain.effects;
-    const auto smoothing = fx.smoothing;
+    const auto smoothing = fx.stages().controls.smoothing();
     fx.reset();
 
-    EXPECT_EQ (fx.lfoPhase, 0.0);
-    EXPECT_EQ (fx.current.cutoff, 20000.0f);
-    EXPECT_EQ (fx.current.room, 0.0f);
-    EXPECT_EQ (fx.current.roomTone, 0.5f);
-    EXPECT_EQ (fx.filterMix, (std::array<float, 3> { 1.0f, 0.0f, 0.0f }));
-    EXPECT_EQ (fx.filterMixTarget, (std::array<float, 3> { 1.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (fx.stages().oscillator.phase(), 0.0);
+    EXPECT_EQ (fx.stages().controls.current().cutoff, 20000.0f);
+    EXPECT_EQ (fx.stages().controls.current().room, 0.0f);
+    EXPECT_EQ (fx.stages().controls.current().roomTone, 0.5f);
+    EXPECT_EQ (fx.stages().controls.mix(), (std::array<float, 3> { 1.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (fx.stages().controls.mixTarget(), (std::array<float, 3> { 1.0f, 0.0f, 0.0f }));
     for (std::size_t j = 0; j < 8; ++j)
     {
-        EXPECT_EQ (fx.roomGain[j], 0.7f);
-        EXPECT_EQ (fx.roomGainTarget[j], 0.7f);
-        EXPECT_EQ (fx.roomDamp[j], 0.0f);
-        EXPECT_EQ (fx.roomPos[j], 0u);
-        for (float v : fx.roomLine[j])
+        EXPECT_EQ (fx.stages().room.gains()[j], 0.7f);
+        EXPECT_EQ (fx.stages().room.gainTargets()[j], 0.7f);
+        EXPECT_EQ (fx.stages().room.state()[j], 0.0f);
+        EXPECT_EQ (fx.stages().room.linePositions()[j], 0u);
+        for (float v : fx.stages().room.lines()[j])
             ASSERT_EQ (v, 0.0f);
     }
-    for (const auto& line : fx.echoLine)
+    for (const auto& line : fx.stages().delay.lines())
         for (float v : line)
             ASSERT_EQ (v, 0.0f);
-    EXPECT_EQ (fx.echoPos, 0u);
-    EXPECT_EQ (fx.chorusPos, 0u);
-    EXPECT_EQ (fx.svfLow[0], 0.0);
-    EXPECT_EQ (fx.svfBand[1], 0.0);
-    EXPECT_EQ (fx.phaserState[1][3], 0.0f);
+    EXPECT_EQ (fx.stages().delay.position(), 0u);
+    EXPECT_EQ (fx.stages().chorus.position(), 0u);
+    EXPECT_EQ (fx.stages().filter.state().low[0], 0.0);
+    EXPECT_EQ (fx.stages().filter.state().band[1], 0.0);
+    EXPECT_EQ (fx.stages().phaser.state()[1][3], 0.0f);
 
-    EXPECT_EQ (fx.target.cutoff, 500.0f) << "targets stay until the next block";
-    EXPECT_EQ (fx.target.room, 1.0f);
-    EXPECT_EQ (fx.echoDelay, 16000.0);
-    EXPECT_EQ (fx.smoothing, smoothing);
-    EXPECT_EQ (fx.sampleRate, 48000.0);
+    EXPECT_EQ (fx.stages().controls.target().cutoff, 500.0f) << "targets stay until the next block";
+    EXPECT_EQ (fx.stages().controls.target().room, 1.0f);
+    EXPECT_EQ (fx.stages().delay.delaySamples(), 16000.0);
+    EXPECT_EQ (fx.stages().controls.smoothing(), smoothing);
+    EXPECT_EQ (fx.sampleRate(), 48000.0);
 }
 
 TEST (EffectsFrame, SharedPositionsWrapAtTheLineLengths)
 {
     Chain chain;
-    const auto echoLength = chain.effects.echoLine[0].size();
+    const auto echoLength = chain.effects.stages().delay.lines()[0].size();
     for (std::size_t n = 0; n < echoLength; ++n)
         chain.step (0.0f, 0.0f);
 
-    EXPECT_EQ (chain.effects.echoPos, 0u);
-    EXPECT_EQ (chain.effects.chorusPos, echoLength % chain.effects.chorusLine[0].size());
+    EXPECT_EQ (chain.effects.stages().delay.position(), 0u);
+    EXPECT_EQ (chain.effects.stages().chorus.position(), echoLength % chain.effects.stages().chorus.lines()[0].size());
     for (std::size_t j = 0; j < 8; ++j)
-        EXPECT_EQ (chain.effects.roomPos[j], echoLength % chain.effects.roomLine[j].size()) << "line " << j;
+        EXPECT_EQ (chain.effects.stages().room.linePositions()[j], echoLength % chain.effects.stages().room.lines()[j].size()) << "line " << j;
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (chain.effects.diffuserPos[k], echoLength % chain.effects.diffuserLine[k].size()) << "diffuser " << k;
-    EXPECT_NEAR (chain.effects.lfoPhase, std::fmod (0.35 * static_cast<double> (echoLength) / 48000.0, 1.0), 1.0e-9);
+        EXPECT_EQ (chain.effects.stages().room.diffuserPositions()[k], echoLength % chain.effects.stages().room.diffusers()[k].size()) << "diffuser " << k;
+    EXPECT_NEAR (chain.effects.stages().oscillator.phase(), std::fmod (0.35 * static_cast<double> (echoLength) / 48000.0, 1.0), 1.0e-9);
 }
 } // namespace

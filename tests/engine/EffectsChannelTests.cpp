@@ -198,8 +198,8 @@ TEST (EffectsFilter, ModeChangeCrossfadesWithTheTenMillisecondGlide)
 
     // A float glide stalls once its step drops below half an ulp of the value:
     // up to 2^-25 / smoothing (about 1.4e-5) short of 1.
-    const float stall = std::ldexp (1.0f, -25) / chain.effects.smoothing;
-    const auto& mix = chain.effects.filterMix;
+    const float stall = std::ldexp (1.0f, -25) / chain.effects.stages().controls.smoothing();
+    const auto& mix = chain.effects.stages().controls.mix();
     for (int n = 1; n <= 9600; ++n)
     {
         chain.step (0.25f, -0.25f);
@@ -321,9 +321,9 @@ TEST (EffectsChorus, LineIsWrittenWhileTheChorusIsOff)
 {
     Chain chain;
     chain.step (1.0f, 0.5f);
-    EXPECT_EQ (chain.effects.chorusLine[0][0], 1.0f);
-    EXPECT_EQ (chain.effects.chorusLine[1][0], 0.5f);
-    EXPECT_EQ (chain.effects.chorusPos, 1u);
+    EXPECT_EQ (chain.effects.stages().chorus.lines()[0][0], 1.0f);
+    EXPECT_EQ (chain.effects.stages().chorus.lines()[1][0], 0.5f);
+    EXPECT_EQ (chain.effects.stages().chorus.position(), 1u);
 }
 
 //==============================================================================
@@ -337,7 +337,7 @@ double phaserLevel (double startPhase, double frequency, int channel)
     settings.phaser = 1.0f;
     Chain chain (settings);
     chain.settle();
-    chain.effects.lfoPhase = startPhase;
+    chain.effects.setOscillatorPhase (startPhase);
 
     double sum = 0.0, count = 0.0;
     for (int n = 0; n < 960; ++n) // 20 ms; the centre moves by well under 1 Hz near its peak

@@ -147,13 +147,13 @@ TEST (EffectsDelay, ReadJustBeforeTheWrapLandsOnTheFirstSample)
     chain.apply (chain.settings);
     chain.settle();
     const double delay = std::nextafter (12000.0, 20000.0);
-    const auto length = static_cast<double> (chain.effects.echoLine[0].size());
+    const auto length = static_cast<double> (chain.effects.stages().delay.lines()[0].size());
     ASSERT_EQ ((12000.0 - delay) + length, length);
 
     std::vector<float> left;
     for (int n = 0; n <= 12001; ++n)
     {
-        chain.effects.echoDelay = delay;
+        chain.effects.setEchoDelay (delay);
         left.push_back (chain.step (n == 0 ? impulse : 0.0f, 0.0f)[0]);
     }
     EXPECT_EQ (left[11999], 0.0f);

@@ -30,9 +30,7 @@ struct Chain
 
     void settle()
     {
-        effects.current = effects.target;
-        effects.filterMix = effects.filterMixTarget;
-        effects.roomGain = effects.roomGainTarget;
+        effects.settleControls();
     }
 
     std::array<float, 2> step (float left, float right)
@@ -50,7 +48,7 @@ struct Chain
     the run so that the filter has settled. */
 inline double sineGain (Chain& chain, double frequency, int frames)
 {
-    const double sampleRate = chain.effects.sampleRate;
+    const double sampleRate = chain.effects.sampleRate();
     double inSum = 0.0, outSum = 0.0;
     for (int n = 0; n < frames; ++n)
     {

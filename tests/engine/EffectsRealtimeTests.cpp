@@ -1,5 +1,5 @@
 #include "EffectsFixture.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,13 @@ tarv::Settings everythingAtTheTop()
     return s;
 }
 
-TEST (EffectsRealtime, BeginBlockAndProcessNeverAllocate)
+using EffectsRealtimeHooks = tarv::test::RealtimeTest;
+
+TEST_F (EffectsRealtimeHooks, BeginBlockAndProcessNeverAllocate)
 {
     Chain chain (everythingAtTheTop());
     std::minstd_rand random (5);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-    if (! tarv::test::RealtimeGuard::isAvailable())
-        GTEST_SKIP() << "allocation hooks are left out of sanitizer builds";
 
     tarv::test::RealtimeGuard guard;
     for (int block = 0; block < 200; ++block)

@@ -66,8 +66,8 @@ TEST (EffectsRoom, DiffusersPassAnImpulseStraightIntoTheLinesAt0_4225)
     const float rightSigns[] { 0, 1, 0, -1, 0, 1, 0, -1 };
     for (std::size_t j = 0; j < 8; ++j)
     {
-        EXPECT_NEAR (left.effects.roomLine[j][0], leftSigns[j] * expected, 1.0e-8f) << "line " << j;
-        EXPECT_NEAR (right.effects.roomLine[j][0], rightSigns[j] * expected, 1.0e-8f) << "line " << j;
+        EXPECT_NEAR (left.effects.stages().room.lines()[j][0], leftSigns[j] * expected, 1.0e-8f) << "line " << j;
+        EXPECT_NEAR (right.effects.stages().room.lines()[j][0], rightSigns[j] * expected, 1.0e-8f) << "line " << j;
     }
 }
 
@@ -86,7 +86,7 @@ TEST (EffectsRoom, TapsAndMixingMatrixCarryTheirSigns)
     {
         Chain chain (roomOnly());
         chain.settle();
-        chain.effects.roomLine[j][0] = 1.0f;
+        chain.effects.writeRoomSample (j, 0, 1.0f);
         const auto out = chain.step (0.0f, 0.0f);
 
         EXPECT_NEAR (out[0], 0.35 * damping * leftTap[j], 1.0e-6) << "line " << j;
@@ -94,8 +94,8 @@ TEST (EffectsRoom, TapsAndMixingMatrixCarryTheirSigns)
         for (std::size_t k = 0; k < 8; ++k)
         {
             const int sign = __builtin_popcount (static_cast<unsigned> (j & k)) % 2 == 0 ? 1 : -1;
-            const double gain = chain.effects.roomGainTarget[k];
-            EXPECT_NEAR (chain.effects.roomLine[k][0], sign * damping * gain / std::sqrt (8.0), 1.0e-6)
+            const double gain = chain.effects.stages().room.gainTargets()[k];
+            EXPECT_NEAR (chain.effects.stages().room.lines()[k][0], sign * damping * gain / std::sqrt (8.0), 1.0e-6)
                 << "from line " << j << " into line " << k;
         }
     }
@@ -122,8 +122,8 @@ TEST_P (EffectsRoomTime, EveryLineLoses60dBInTheRoomTime)
 
     for (std::size_t j = 0; j < 8; ++j)
     {
-        const double gain = chain.effects.roomGainTarget[j];
-        const double trips = c.effectiveTime * 48000.0 / static_cast<double> (chain.effects.roomLine[j].size());
+        const double gain = chain.effects.stages().room.gainTargets()[j];
+        const double trips = c.effectiveTime * 48000.0 / static_cast<double> (chain.effects.stages().room.lines()[j].size());
         EXPECT_NEAR (20.0 * trips * std::log10 (gain), -60.0, 0.001) << "line " << j;
     }
 }
@@ -143,11 +143,11 @@ TEST (EffectsRoom, LineZeroGainsAtTheEndsOfTheTimeRange)
     tarv::Settings settings;
     settings.roomTime = 6.0f;
     Chain chain (settings);
-    EXPECT_NEAR (chain.effects.roomGainTarget[0], 0.9648f, 0.0001f); // 0.001^(1493 / (6 * 48000))
+    EXPECT_NEAR (chain.effects.stages().room.gainTargets()[0], 0.9648f, 0.0001f); // 0.001^(1493 / (6 * 48000))
 
     settings.roomTime = 0.3f;
     chain.apply (settings);
-    EXPECT_NEAR (chain.effects.roomGainTarget[0], 0.4886f, 0.0001f); // 0.001^(1493 / (0.3 * 48000))
+    EXPECT_NEAR (chain.effects.stages().room.gainTargets()[0], 0.4886f, 0.0001f); // 0.001^(1493 / (0.3 * 48000))
 }
 
 TEST (EffectsRoom, GainsGlideFrom0_7AfterReset)
@@ -160,8 +160,8 @@ TEST (EffectsRoom, GainsGlideFrom0_7AfterReset)
 
     for (std::size_t j = 0; j < 8; ++j)
     {
-        const float target = chain.effects.roomGainTarget[j];
-        EXPECT_NEAR (chain.effects.roomGain[j], target + (0.7f - target) * std::exp (-1.0f), 1.0e-4f) << "line " << j;
+        const float target = chain.effects.stages().room.gainTargets()[j];
+        EXPECT_NEAR (chain.effects.stages().room.gains()[j], target + (0.7f - target) * std::exp (-1.0f), 1.0e-4f) << "line " << j;
     }
 }
 

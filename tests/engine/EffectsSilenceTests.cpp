@@ -69,7 +69,7 @@ TEST (SilentChain, ResetForgetsSilenceSoThatLinesWrittenAfterItAreHeard)
     EXPECT_FALSE (effects.isSilent()) << "what came before the reset must not count";
 
     // A unit value at the read point of room line 0 reaches the left output at once.
-    effects.roomLine[0][static_cast<std::size_t> (effects.roomPos[0])] = 1.0f;
+    effects.writeRoomSample (0, static_cast<std::size_t> (effects.stages().room.linePositions()[0]), 1.0f);
     std::array<float, 2> frame {};
     effects.process (frame);
     EXPECT_GT (frame[0], 0.0f);

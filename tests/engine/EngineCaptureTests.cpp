@@ -36,12 +36,12 @@ TEST_P (CaptureLengths, FollowTempoRateAndTighten)
     rig.run (4800, sine (440.0, 0.5));
     rig.capture();
 
-    ASSERT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.initialLength, c.initialLength);
-    EXPECT_EQ (rig.engine.minimumLength, c.minimumLength);
-    EXPECT_EQ (rig.engine.loopLength, c.loopLength);
-    EXPECT_EQ (rig.engine.playPosition, 0);
-    EXPECT_EQ (rig.engine.fadeRemaining, 0) << "a loop starts tightened without a crossfade";
+    ASSERT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().initialLength, c.initialLength);
+    EXPECT_EQ (rig.engine.state().minimumLength, c.minimumLength);
+    EXPECT_EQ (rig.engine.state().loopLength, c.loopLength);
+    EXPECT_EQ (rig.engine.state().playPosition, 0);
+    EXPECT_EQ (rig.engine.state().fadeRemaining, 0) << "a loop starts tightened without a crossfade";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -95,20 +95,20 @@ TEST (Capture, HundredMillisecondsAfterResetHoldsSilenceThenTheRecordedPart)
     rig.capture();
 
     const auto& e = rig.engine;
-    ASSERT_TRUE (e.looping);
-    ASSERT_EQ (e.initialLength, beat);
+    ASSERT_TRUE (e.state().looping);
+    ASSERT_EQ (e.state().initialLength, beat);
     const int silent = beat - 4800; // 400 ms
     for (int i = 0; i < beat; ++i)
     {
-        const auto slot = static_cast<std::size_t> ((e.loopStart + i) % e.capacity);
+        const auto slot = static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity);
         const float expected = i == silent + clickAt ? 0.8f : 0.0f;
-        ASSERT_EQ (e.ringLeft[slot], expected) << "region offset " << i;
-        ASSERT_EQ (e.ringRight[slot], expected) << "region offset " << i;
+        ASSERT_EQ (e.state().ringLeft[slot], expected) << "region offset " << i;
+        ASSERT_EQ (e.state().ringRight[slot], expected) << "region offset " << i;
     }
 
     // The cycle starts at the frame holding the click, so the click sounds
     // 100 samples into every repeat.
-    EXPECT_EQ (e.onsetOffset, silent + 2400);
+    EXPECT_EQ (e.state().onsetOffset, silent + 2400);
 
     const auto out = rig.run (3 * beat, silence());
     for (int cycle = 0; cycle < 3; ++cycle)
@@ -128,8 +128,8 @@ TEST (Capture, BeforeAnyAudioPlaysASilentLoop)
     fillRingThenReset (rig);
     rig.capture();
 
-    ASSERT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.onsetOffset, 0);
+    ASSERT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().onsetOffset, 0);
     const auto out = rig.run (2 * beat, silence());
     for (std::size_t i = 0; i < out.left.size(); ++i)
     {
@@ -163,8 +163,8 @@ TEST_P (OnsetAlignment, StartsAtTheFirstFrameReachingThreeQuartersOfThePeak)
     rig.run (static_cast<int> (regionStart) + beat, sum (parts));
     rig.capture();
 
-    ASSERT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.onsetOffset, c.onset);
+    ASSERT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().onsetOffset, c.onset);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -190,14 +190,14 @@ TEST (Capture, HeldOverConsecutiveBlocksCapturesOnce)
     rig.run (beat, sine (440.0, 0.5));
     rig.settings.capture = true;
     rig.run (512, silence());
-    const int start = rig.engine.loopStart;
+    const int start = rig.engine.state().loopStart;
     rig.run (512, silence());
     rig.run (512, silence());
 
-    EXPECT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.loopStart, start);
-    EXPECT_EQ (rig.engine.playPosition, 3 * 512) << "the loop kept playing instead of starting over";
-    EXPECT_EQ (rig.engine.sweepClock, 3 * 512.0);
+    EXPECT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().loopStart, start);
+    EXPECT_EQ (rig.engine.state().playPosition, 3 * 512) << "the loop kept playing instead of starting over";
+    EXPECT_EQ (rig.engine.state().sweepClock, 3 * 512.0);
 }
 
 TEST (Capture, AZeroSampleBlockSeesThePress)
@@ -206,10 +206,10 @@ TEST (Capture, AZeroSampleBlockSeesThePress)
     rig.run (beat, sine (440.0, 0.5));
     rig.capture(); // an empty block
 
-    EXPECT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.initialLength, beat);
-    EXPECT_EQ (rig.engine.playPosition, 0);
-    EXPECT_TRUE (rig.engine.previousCapture);
+    EXPECT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().initialLength, beat);
+    EXPECT_EQ (rig.engine.state().playPosition, 0);
+    EXPECT_TRUE (rig.engine.state().previousCapture);
 }
 
 TEST (Capture, RecordsIntoTheRingsAndEnergyFrames)
@@ -218,33 +218,33 @@ TEST (Capture, RecordsIntoTheRingsAndEnergyFrames)
     rig.run (3 * fiveMs + 10, constant (0.5f), constant (-0.25f));
 
     const auto& e = rig.engine;
-    EXPECT_EQ (e.writeIndex, 3 * fiveMs + 10);
-    EXPECT_EQ (e.recordedCount, 3 * fiveMs + 10);
-    EXPECT_EQ (e.totalRecorded, static_cast<std::uint64_t> (3 * fiveMs + 10));
-    EXPECT_EQ (e.ringLeft[5], 0.5f);
-    EXPECT_EQ (e.ringRight[5], -0.25f);
-    EXPECT_EQ (e.frameSlot, 3);
-    EXPECT_EQ (e.frameFill, 10) << "the open frame";
+    EXPECT_EQ (e.state().writeIndex, 3 * fiveMs + 10);
+    EXPECT_EQ (e.state().recordedCount, 3 * fiveMs + 10);
+    EXPECT_EQ (e.state().totalRecorded, static_cast<std::uint64_t> (3 * fiveMs + 10));
+    EXPECT_EQ (e.state().ringLeft[5], 0.5f);
+    EXPECT_EQ (e.state().ringRight[5], -0.25f);
+    EXPECT_EQ (e.state().frameSlot, 3);
+    EXPECT_EQ (e.state().frameFill, 10) << "the open frame";
     for (int f = 0; f < 3; ++f)
     {
-        const auto& frame = e.frames[static_cast<std::size_t> (f)];
+        const auto& frame = e.state().frames[static_cast<std::size_t> (f)];
         EXPECT_EQ (frame.endCount, static_cast<std::uint64_t> ((f + 1) * fiveMs));
         EXPECT_EQ (frame.startIndex, f * fiveMs);
         EXPECT_EQ (frame.energy, 0.15625f) << "(0.5^2 + 0.25^2) / 2";
     }
-    EXPECT_EQ (e.frames[3].endCount, 0u);
+    EXPECT_EQ (e.state().frames[3].endCount, 0u);
 }
 
 TEST (Capture, RingWrapsAfterSixteenSeconds)
 {
     EngineRig rig;
     rig.run (768001 + 100, constant (0.25f)); // the whole ring and 100 samples more
-    EXPECT_EQ (rig.engine.writeIndex, 100);
-    EXPECT_EQ (rig.engine.recordedCount, rig.engine.capacity);
+    EXPECT_EQ (rig.engine.state().writeIndex, 100);
+    EXPECT_EQ (rig.engine.state().recordedCount, rig.engine.state().capacity);
 
     rig.capture();
     // The region wraps round the ring's end: 100 newest samples at the start of the ring.
-    EXPECT_EQ (rig.engine.loopStart, 768001 + 100 - beat);
+    EXPECT_EQ (rig.engine.state().loopStart, 768001 + 100 - beat);
 }
 
 class Release : public testing::Test
@@ -255,8 +255,8 @@ protected:
         rig.run (beat, sine (440.0, 0.5));
         rig.capture();
         rig.run (1000, silence());
-        ASSERT_TRUE (rig.engine.looping);
-        ASSERT_EQ (rig.engine.gate, 1.0f);
+        ASSERT_TRUE (rig.engine.state().looping);
+        ASSERT_EQ (rig.engine.state().gate, 1.0f);
     }
 
     EngineRig rig;
@@ -264,12 +264,12 @@ protected:
 
 TEST_F (Release, EndsTheLoopWhenTheGateHasFallen)
 {
-    const auto total = rig.engine.totalRecorded;
-    const int write = rig.engine.writeIndex;
+    const auto total = rig.engine.state().totalRecorded;
+    const int write = rig.engine.state().writeIndex;
     rig.settings.capture = false;
 
     int framesToEnd = 0;
-    while (rig.engine.looping && framesToEnd < 1000)
+    while (rig.engine.state().looping && framesToEnd < 1000)
     {
         rig.run (1, silence());
         ++framesToEnd;
@@ -278,40 +278,40 @@ TEST_F (Release, EndsTheLoopWhenTheGateHasFallen)
     // 5 ms of gate ramp; allow one frame for the float steps landing on 0.
     EXPECT_GE (framesToEnd, fiveMs);
     EXPECT_LE (framesToEnd, fiveMs + 1);
-    EXPECT_EQ (rig.engine.gate, 0.0f);
-    EXPECT_EQ (rig.engine.totalRecorded, total + 1) << "the release frame's input is recorded";
-    EXPECT_EQ (rig.engine.writeIndex, write + 1);
-    EXPECT_EQ (rig.engine.recordedCount, 1) << "history restarts at the release";
-    for (const auto& frame : rig.engine.frames)
+    EXPECT_EQ (rig.engine.state().gate, 0.0f);
+    EXPECT_EQ (rig.engine.state().totalRecorded, total + 1) << "the release frame's input is recorded";
+    EXPECT_EQ (rig.engine.state().writeIndex, write + 1);
+    EXPECT_EQ (rig.engine.state().recordedCount, 1) << "history restarts at the release";
+    for (const auto& frame : rig.engine.state().frames)
         ASSERT_EQ (frame.endCount, 0u);
 }
 
 TEST_F (Release, PressingAgainWithinFiveMillisecondsKeepsTheLoop)
 {
-    const int start = rig.engine.loopStart;
-    const int onset = rig.engine.onsetOffset;
-    const int position = rig.engine.playPosition;
+    const int start = rig.engine.state().loopStart;
+    const int onset = rig.engine.state().onsetOffset;
+    const int position = rig.engine.state().playPosition;
 
     rig.settings.capture = false;
     rig.run (fiveMs / 2, silence());
-    EXPECT_TRUE (rig.engine.looping);
-    EXPECT_NEAR (rig.engine.gate, 0.5f, 1.0e-4f);
+    EXPECT_TRUE (rig.engine.state().looping);
+    EXPECT_NEAR (rig.engine.state().gate, 0.5f, 1.0e-4f);
 
     rig.settings.capture = true;
     rig.run (fiveMs, silence());
-    EXPECT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.gate, 1.0f) << "the gate opens again";
-    EXPECT_EQ (rig.engine.loopStart, start);
-    EXPECT_EQ (rig.engine.onsetOffset, onset);
-    EXPECT_EQ (rig.engine.playPosition, position + fiveMs / 2 + fiveMs) << "no new capture";
+    EXPECT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().gate, 1.0f) << "the gate opens again";
+    EXPECT_EQ (rig.engine.state().loopStart, start);
+    EXPECT_EQ (rig.engine.state().onsetOffset, onset);
+    EXPECT_EQ (rig.engine.state().playPosition, position + fiveMs / 2 + fiveMs) << "no new capture";
 }
 
 TEST_F (Release, CapturingAfterTheFadeOutTakesANewRegion)
 {
     rig.settings.capture = false;
-    while (rig.engine.looping)
+    while (rig.engine.state().looping)
         rig.run (1, silence());
-    ASSERT_EQ (rig.engine.recordedCount, 1) << "history restarts with the release frame";
+    ASSERT_EQ (rig.engine.state().recordedCount, 1) << "history restarts with the release frame";
 
     // 100 ms of new history with a click 50 ms in; the old loop's audio is
     // still in the ring before it but must play as silence.
@@ -320,11 +320,11 @@ TEST_F (Release, CapturingAfterTheFadeOutTakesANewRegion)
     rig.capture();
 
     const auto& e = rig.engine;
-    ASSERT_TRUE (e.looping);
+    ASSERT_TRUE (e.state().looping);
     const int silent = beat - 4800; // 400 ms
     for (int i = 0; i < silent; ++i)
-        ASSERT_EQ (e.ringLeft[static_cast<std::size_t> ((e.loopStart + i) % e.capacity)], 0.0f) << i;
-    EXPECT_EQ (e.ringLeft[static_cast<std::size_t> ((e.loopStart + silent + 2500) % e.capacity)], 0.8f);
-    EXPECT_EQ (e.onsetOffset, silent + 2400);
+        ASSERT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity)], 0.0f) << i;
+    EXPECT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + silent + 2500) % e.state().capacity)], 0.8f);
+    EXPECT_EQ (e.state().onsetOffset, silent + 2400);
 }
 } // namespace

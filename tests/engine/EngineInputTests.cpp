@@ -12,56 +12,6 @@ using namespace tarv::test;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 
-bool isBad (long n)
-{
-    return n % 97 == 5 || n % 101 == 7 || n % 89 == 3;
-}
-
-/** A tone with NaN, +Inf and -Inf scattered through it. */
-float corrupted (long n)
-{
-    if (n % 97 == 5)
-        return fnan;
-    if (n % 101 == 7)
-        return inf;
-    if (n % 89 == 3)
-        return -inf;
-    return sine (440.0, 0.6f) (n);
-}
-
-/** The same tone with zeros where the other has non-finite samples. */
-float repaired (long n)
-{
-    return isBad (n) ? 0.0f : sine (440.0, 0.6f) (n);
-}
-
-TEST (BadInput, NonFiniteSamplesCountAsZero)
-{
-    EngineRig bad, good;
-    for (auto* rig : { &bad, &good })
-        rig->settings.mix = 0.5f; // both the dry path and the loop are heard
-
-    const auto phase = [&] (int n) {
-        const auto a = bad.run (n, corrupted);
-        const auto b = good.run (n, repaired);
-        for (std::size_t i = 0; i < a.left.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (a.left[i]) && std::isfinite (a.right[i])) << i;
-            ASSERT_EQ (a.left[i], b.left[i]) << i;
-            ASSERT_EQ (a.right[i], b.right[i]) << i;
-        }
-    };
-
-    phase (beat); // recording
-    for (int i = 0; i < beat; ++i)
-        ASSERT_EQ (bad.engine.ringLeft[static_cast<std::size_t> (i)], good.engine.ringLeft[static_cast<std::size_t> (i)]) << i;
-
-    bad.settings.capture = good.settings.capture = true;
-    phase (2 * beat); // looping
-    bad.settings.capture = good.settings.capture = false;
-    phase (beat); // releasing and recording again
-}
-
 struct ControlCase
 {
     const char* name;
@@ -85,16 +35,16 @@ TEST_P (BadControls, KeepTheOutputFiniteAndTheLoopInBounds)
             for (std::size_t i = 0; i < out.left.size(); ++i)
                 ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
             const auto& e = rig.engine;
-            if (e.looping)
+            if (e.state().looping)
             {
-                ASSERT_LE (16, e.minimumLength);
-                ASSERT_LE (e.minimumLength, e.loopLength);
-                ASSERT_LE (e.loopLength, e.initialLength);
-                ASSERT_LE (e.initialLength, e.capacity - 1);
-                ASSERT_LE (0, e.playPosition);
-                ASSERT_LT (e.playPosition, e.loopLength);
-                ASSERT_LE (0, e.onsetOffset);
-                ASSERT_LT (e.onsetOffset, e.initialLength);
+                ASSERT_LE (16, e.state().minimumLength);
+                ASSERT_LE (e.state().minimumLength, e.state().loopLength);
+                ASSERT_LE (e.state().loopLength, e.state().initialLength);
+                ASSERT_LE (e.state().initialLength, e.state().capacity - 1);
+                ASSERT_LE (0, e.state().playPosition);
+                ASSERT_LT (e.state().playPosition, e.state().loopLength);
+                ASSERT_LE (0, e.state().onsetOffset);
+                ASSERT_LT (e.state().onsetOffset, e.state().initialLength);
             }
         };
 
@@ -102,10 +52,10 @@ TEST_P (BadControls, KeepTheOutputFiniteAndTheLoopInBounds)
         rig.settings.capture = true;
         for (int block = 0; block < 8; ++block)
             checkBlock (rig.run (beat / 2, sine (440.0, 0.5f)));
-        ASSERT_TRUE (rig.engine.looping) << "manual " << manual;
+        ASSERT_TRUE (rig.engine.state().looping) << "manual " << manual;
         rig.settings.capture = false;
         checkBlock (rig.run (beat, sine (440.0, 0.5f)));
-        ASSERT_FALSE (rig.engine.looping) << "manual " << manual;
+        ASSERT_FALSE (rig.engine.state().looping) << "manual " << manual;
     }
 }
 
@@ -176,9 +126,9 @@ TEST (BadControls, FallBackOrClampBeforeSmoothing)
         rig.settings.outputGain = c.gain;
         rig.settings.decay = c.decay;
         rig.emptyBlock(); // the snap sets the smoothed values to their targets
-        EXPECT_EQ (rig.engine.smoothedMix, c.smoothedMix) << c.name;
-        EXPECT_EQ (rig.engine.smoothedGain, c.smoothedGain) << c.name;
-        EXPECT_EQ (rig.engine.smoothedDecay, c.smoothedDecay) << c.name;
+        EXPECT_EQ (rig.engine.state().smoothedMix, c.smoothedMix) << c.name;
+        EXPECT_EQ (rig.engine.state().smoothedGain, c.smoothedGain) << c.name;
+        EXPECT_EQ (rig.engine.state().smoothedDecay, c.smoothedDecay) << c.name;
     }
 }
 
@@ -228,18 +178,16 @@ TEST (BlockSizes, AnyChunkingGivesTheSameAudio)
 
 TEST (Mono, SharedBufferCarriesTheRightHandResult)
 {
+    // The two rings get different material so the two results differ.
+    const Signal rightInput = sine (440.0, -0.25f);
     EngineRig stereo, mono;
     for (auto* rig : { &stereo, &mono })
     {
         rig->settings.mix = 0.5f;
-        rig->run (beat, sine (440.0, 0.5f));
+        rig->run (beat, sine (440.0, 0.5f), rightInput);
         rig->capture();
-        rig->run (beat / 2, sine (440.0, 0.5f));
+        rig->run (beat / 2, sine (440.0, 0.5f), rightInput);
     }
-    // Give the two rings different material so the two results differ.
-    for (auto* rig : { &stereo, &mono })
-        for (auto& sample : rig->engine.ringRight)
-            sample *= -0.5f;
 
     std::vector<float> left (beat), right (beat), shared (beat);
     for (int i = 0; i < beat; ++i)
@@ -260,8 +208,8 @@ TEST (BlockSizes, NegativeCountRunsOnlyTheBlockLogic)
     rig.settings.capture = true;
     float sample = 0.25f;
     rig.engine.process (&sample, &sample, -5, rig.settings);
-    EXPECT_TRUE (rig.engine.looping);
-    EXPECT_EQ (rig.engine.playPosition, 0);
+    EXPECT_TRUE (rig.engine.state().looping);
+    EXPECT_EQ (rig.engine.state().playPosition, 0);
     EXPECT_EQ (sample, 0.25f);
 }
 
@@ -279,10 +227,10 @@ TEST (SampleRates, TimesFollowThePreparedRate)
         EngineRig rig (c.sampleRate);
         rig.run (c.beatLength, sine (440.0, 0.5f));
         rig.capture();
-        EXPECT_EQ (rig.engine.initialLength, c.beatLength) << c.sampleRate;
+        EXPECT_EQ (rig.engine.state().initialLength, c.beatLength) << c.sampleRate;
 
         int opening = 0;
-        while (rig.engine.gate < 1.0f && opening < 10000)
+        while (rig.engine.state().gate < 1.0f && opening < 10000)
         {
             rig.run (1, silence());
             ++opening;
@@ -291,7 +239,7 @@ TEST (SampleRates, TimesFollowThePreparedRate)
 
         rig.settings.tighten = 1.0f;
         rig.run (1, silence());
-        EXPECT_EQ (rig.engine.fadeTotal, c.fiveMilliseconds) << c.sampleRate;
+        EXPECT_EQ (rig.engine.state().fadeTotal, c.fiveMilliseconds) << c.sampleRate;
     }
 }
 } // namespace

@@ -1,7 +1,9 @@
+#include "EngineRig.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -28,12 +30,12 @@ TEST_P (EngineSizes, PrepareSizesRingsAndFrames)
     tarv::Engine engine;
     engine.prepare (c.sampleRate);
 
-    EXPECT_EQ (engine.capacity, c.capacity);
-    EXPECT_EQ (engine.ringLeft.size(), static_cast<std::size_t> (c.capacity));
-    EXPECT_EQ (engine.ringRight.size(), static_cast<std::size_t> (c.capacity));
-    EXPECT_EQ (engine.frameLength, c.frameLength);
-    EXPECT_EQ (engine.frames.size(), c.frameRecords);
-    EXPECT_EQ (engine.effects.sampleRate, c.sampleRate);
+    EXPECT_EQ (engine.state().capacity, c.capacity);
+    EXPECT_EQ (engine.state().ringLeft.size(), static_cast<std::size_t> (c.capacity));
+    EXPECT_EQ (engine.state().ringRight.size(), static_cast<std::size_t> (c.capacity));
+    EXPECT_EQ (engine.state().frameLength, c.frameLength);
+    EXPECT_EQ (engine.state().frames.size(), c.frameRecords);
+    EXPECT_EQ (engine.effects().sampleRate(), c.sampleRate);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EngineSizes,
@@ -61,14 +63,14 @@ TEST_P (EffectLineLengths, FollowTheRate)
     tarv::Effects effects;
     effects.prepare (c.sampleRate);
 
-    for (const auto& line : effects.echoLine)
+    for (const auto& line : effects.stages().delay.lines())
         EXPECT_EQ (line.size(), c.echo);
-    for (const auto& line : effects.chorusLine)
+    for (const auto& line : effects.stages().chorus.lines())
         EXPECT_EQ (line.size(), c.chorus);
     for (std::size_t j = 0; j < 8; ++j)
-        EXPECT_EQ (effects.roomLine[j].size(), c.room[j]) << "room line " << j;
+        EXPECT_EQ (effects.stages().room.lines()[j].size(), c.room[j]) << "room line " << j;
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (effects.diffuserLine[k].size(), c.diffuser[k]) << "diffuser " << k;
+        EXPECT_EQ (effects.stages().room.diffusers()[k].size(), c.diffuser[k]) << "diffuser " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EffectLineLengths,
@@ -83,8 +85,8 @@ TEST (EnginePrepare, DcBlockerPoleIsTwelveHertz)
 {
     tarv::Engine engine;
     engine.prepare (48000.0);
-    EXPECT_NEAR (engine.dcCoefficient, 0.99843f, 0.00001f);
-    EXPECT_EQ (engine.dcCoefficient, static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / 48000.0)));
+    EXPECT_NEAR (engine.state().dcCoefficient, 0.99843f, 0.00001f);
+    EXPECT_EQ (engine.state().dcCoefficient, static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / 48000.0)));
 }
 
 TEST (EnginePrepare, LeavesTheEngineIdle)
@@ -92,46 +94,55 @@ TEST (EnginePrepare, LeavesTheEngineIdle)
     tarv::Engine engine;
     engine.prepare (48000.0);
 
-    EXPECT_FALSE (engine.looping);
-    EXPECT_TRUE (engine.snapSmoothers);
-    EXPECT_EQ (engine.writeIndex, 0);
-    EXPECT_EQ (engine.recordedCount, 0);
-    EXPECT_EQ (engine.totalRecorded, 0u);
-    EXPECT_EQ (engine.gate, 0.0f);
-    EXPECT_EQ (engine.sweepSamples, 1.0);
-    for (float gain : engine.effects.roomGain)
+    EXPECT_FALSE (engine.state().looping);
+    EXPECT_TRUE (engine.state().snapSmoothers);
+    EXPECT_EQ (engine.state().writeIndex, 0);
+    EXPECT_EQ (engine.state().recordedCount, 0);
+    EXPECT_EQ (engine.state().totalRecorded, 0u);
+    EXPECT_EQ (engine.state().gate, 0.0f);
+    EXPECT_EQ (engine.state().sweepSamples, 1.0);
+    for (float gain : engine.effects().stages().room.gains())
         EXPECT_EQ (gain, 0.7f);
 }
 
 TEST (EngineReset, KeepsSizesAndRingContents)
 {
-    tarv::Engine engine;
-    engine.prepare (48000.0);
+    // A tightened loop through the delay, so that the rings, the energy
+    // frames, the crossfade and the effects' lines all hold something.
+    tarv::test::EngineRig rig;
+    rig.settings.delay = 1.0f;
+    rig.run (tarv::test::beat, tarv::test::constant (0.25f), tarv::test::constant (-0.5f));
+    rig.capture();
+    rig.run (tarv::test::beat / 4, tarv::test::silence());
+    rig.settings.tighten = 0.5f;
+    rig.run (tarv::test::beat / 4, tarv::test::silence());
 
-    engine.ringLeft[100] = 0.25f;
-    engine.ringRight[200] = -0.5f;
-    engine.writeIndex = 12;
-    engine.recordedCount = 12;
-    engine.looping = true;
-    engine.frameStart = 7;
-    engine.fadeTotal = 240;
-    engine.frames[3] = { 99, 5, 0.5f };
-    engine.effects.echoLine[0][10] = 1.0f;
+    auto& engine = rig.engine;
+    const tarv::EngineState before = engine.state();
+    ASSERT_TRUE (before.looping);
+    ASSERT_NE (before.writeIndex, 0);
+    ASSERT_NE (before.frameStart, 0);
+    ASSERT_NE (before.fadeTotal, 1) << "a crossfade between lengths ran";
+    ASSERT_NE (before.frames[3].endCount, 0u);
+    const auto& echo = engine.effects().stages().delay.lines()[0];
+    ASSERT_NE (std::count (echo.begin(), echo.end(), 0.0f), static_cast<long> (echo.size()));
 
     engine.reset();
 
-    EXPECT_EQ (engine.capacity, 768001);
-    EXPECT_EQ (engine.frames.size(), 3204u);
-    EXPECT_EQ (engine.ringLeft[100], 0.25f) << "old audio stays in the ring, unreachable";
-    EXPECT_EQ (engine.ringRight[200], -0.5f);
-    EXPECT_EQ (engine.frameStart, 7);
-    EXPECT_EQ (engine.fadeTotal, 240);
-    EXPECT_EQ (engine.writeIndex, 0);
-    EXPECT_EQ (engine.recordedCount, 0);
-    EXPECT_FALSE (engine.looping);
-    EXPECT_EQ (engine.frames[3].endCount, 0u);
-    EXPECT_EQ (engine.frames[3].energy, 0.0f);
-    EXPECT_EQ (engine.effects.echoLine[0][10], 0.0f) << "the effects' lines are cleared";
+    const auto& s = engine.state();
+    EXPECT_EQ (s.capacity, 768001);
+    EXPECT_EQ (s.frames.size(), 3204u);
+    EXPECT_EQ (s.ringLeft[100], before.ringLeft[100]) << "old audio stays in the ring, unreachable";
+    EXPECT_EQ (s.ringRight[200], before.ringRight[200]);
+    EXPECT_NE (s.ringLeft[100], 0.0f);
+    EXPECT_EQ (s.frameStart, before.frameStart);
+    EXPECT_EQ (s.fadeTotal, before.fadeTotal);
+    EXPECT_EQ (s.writeIndex, 0);
+    EXPECT_EQ (s.recordedCount, 0);
+    EXPECT_FALSE (s.looping);
+    EXPECT_EQ (s.frames[3].endCount, 0u);
+    EXPECT_EQ (s.frames[3].energy, 0.0f);
+    EXPECT_EQ (std::count (echo.begin(), echo.end(), 0.0f), static_cast<long> (echo.size())) << "the effects' lines are cleared";
 }
 
 TEST (EngineUnprepared, PassesAudioBitForBit)
@@ -151,6 +162,6 @@ TEST (EngineUnprepared, PassesAudioBitForBit)
         EXPECT_EQ (std::memcmp (&left[i], &leftIn[i], sizeof (float)), 0) << i;
         EXPECT_EQ (std::memcmp (&right[i], &rightIn[i], sizeof (float)), 0) << i;
     }
-    EXPECT_FALSE (engine.looping);
+    EXPECT_FALSE (engine.state().looping);
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "EngineRig.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,7 @@ namespace
 {
 using namespace tarv::test;
 
-class RealtimeGuardTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::isAvailable())
-            GTEST_SKIP() << "allocation hooks are off in sanitizer builds";
-    }
-};
+using RealtimeGuardTest = RealtimeTest;
 
 // Keeps the optimiser from removing an allocation whose result is unused.
 void* volatile sink = nullptr;
@@ -109,7 +101,7 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
     block (4096); // release
     block (4096);
 
-    EXPECT_FALSE (rig.engine.looping);
+    EXPECT_FALSE (rig.engine.state().looping);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (deallocations, 0u);
     EXPECT_EQ (locks, 0u);

@@ -115,7 +115,7 @@ public:
     {
         for (int i = 0; i < n; ++i)
         {
-            const int position = engine.playPosition;
+            const int position = engine.state().playPosition;
             const auto out = run (1, input);
             watch (position, out.left[0]);
         }

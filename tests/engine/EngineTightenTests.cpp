@@ -21,7 +21,7 @@ Signal rampRegion()
 
 float regionValue (const tarv::Engine& e, int offset)
 {
-    return e.ringLeft[static_cast<std::size_t> ((e.loopStart + (e.onsetOffset + offset) % e.initialLength) % e.capacity)];
+    return e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + (e.state().onsetOffset + offset) % e.state().initialLength) % e.state().capacity)];
 }
 
 class ManualTighten : public testing::Test
@@ -32,8 +32,8 @@ protected:
         rig.run (beat, rampRegion());
         rig.capture();
         rig.run (5000, silence());
-        ASSERT_EQ (rig.engine.loopLength, beat);
-        ASSERT_EQ (rig.engine.onsetOffset, 0);
+        ASSERT_EQ (rig.engine.state().loopLength, beat);
+        ASSERT_EQ (rig.engine.state().onsetOffset, 0);
     }
 
     EngineRig rig;
@@ -41,77 +41,77 @@ protected:
 
 TEST_F (ManualTighten, ShortensAtOnceWithAFiveMillisecondCrossfade)
 {
-    const int oldPosition = rig.engine.playPosition;
+    const int oldPosition = rig.engine.state().playPosition;
     rig.settings.tighten = 1.0f;
     rig.run (1, silence());
 
     const auto& e = rig.engine;
-    EXPECT_EQ (e.loopLength, minimum);
-    EXPECT_EQ (e.fadeTotal, fiveMs);
-    EXPECT_EQ (e.fadeRemaining, fiveMs - 1);
-    EXPECT_EQ (e.fadeOldLength, beat);
-    EXPECT_EQ (e.playPosition, oldPosition % minimum + 1) << "the position folds into the new length";
+    EXPECT_EQ (e.state().loopLength, minimum);
+    EXPECT_EQ (e.state().fadeTotal, fiveMs);
+    EXPECT_EQ (e.state().fadeRemaining, fiveMs - 1);
+    EXPECT_EQ (e.state().fadeOldLength, beat);
+    EXPECT_EQ (e.state().playPosition, oldPosition % minimum + 1) << "the position folds into the new length";
     // First crossfade frame: the old cycle alone, so the change starts seamlessly.
-    EXPECT_EQ (e.heldVoice[0], regionValue (e, oldPosition));
+    EXPECT_EQ (e.state().heldVoice[0], regionValue (e, oldPosition));
 
     // Over the crossfade the voice moves linearly from the old cycle to the new one.
     for (int j = 1; j < fiveMs; ++j)
     {
         const float oldValue = regionValue (e, oldPosition + j);
-        const float newValue = regionValue (e, e.playPosition);
+        const float newValue = regionValue (e, e.state().playPosition);
         rig.run (1, silence());
-        const float weight = (e.heldVoice[0] - oldValue) / (newValue - oldValue);
+        const float weight = (e.state().heldVoice[0] - oldValue) / (newValue - oldValue);
         ASSERT_NEAR (weight, static_cast<float> (j) / fiveMs, 1.0e-3f) << "crossfade frame " << j;
     }
-    EXPECT_EQ (e.fadeRemaining, 0);
+    EXPECT_EQ (e.state().fadeRemaining, 0);
 
-    const float newValue = regionValue (e, e.playPosition);
+    const float newValue = regionValue (e, e.state().playPosition);
     rig.run (1, silence());
-    EXPECT_EQ (e.heldVoice[0], newValue) << "after the crossfade only the new cycle plays";
+    EXPECT_EQ (e.state().heldVoice[0], newValue) << "after the crossfade only the new cycle plays";
 }
 
 TEST_F (ManualTighten, MovesDuringACrossfadeWaitForItsEnd)
 {
     rig.settings.tighten = 1.0f;
     rig.run (100, silence());
-    ASSERT_EQ (rig.engine.fadeRemaining, fiveMs - 100);
+    ASSERT_EQ (rig.engine.state().fadeRemaining, fiveMs - 100);
 
     rig.settings.tighten = 0.5f; // 6000 samples
     int frames = 0;
-    while (rig.engine.loopLength == minimum && frames < 1000)
+    while (rig.engine.state().loopLength == minimum && frames < 1000)
     {
         rig.run (1, silence());
         ++frames;
     }
 
     EXPECT_EQ (frames, fiveMs - 100 + 1) << "the new length comes with the first frame after the crossfade";
-    EXPECT_EQ (rig.engine.loopLength, beat / 4);
-    EXPECT_EQ (rig.engine.fadeOldLength, minimum);
-    EXPECT_EQ (rig.engine.fadeRemaining, fiveMs - 1) << "and with a crossfade of its own";
+    EXPECT_EQ (rig.engine.state().loopLength, beat / 4);
+    EXPECT_EQ (rig.engine.state().fadeOldLength, minimum);
+    EXPECT_EQ (rig.engine.state().fadeRemaining, fiveMs - 1) << "and with a crossfade of its own";
 }
 
 TEST_F (ManualTighten, SwitchingToAutomaticContinuesFromTheCurrentLength)
 {
     rig.settings.tighten = 0.5f;
     rig.run (2 * fiveMs, silence());
-    ASSERT_EQ (rig.engine.loopLength, beat / 4); // 6000: halfway in the geometric sense
+    ASSERT_EQ (rig.engine.state().loopLength, beat / 4); // 6000: halfway in the geometric sense
 
     rig.settings.manualMode = false;
     rig.emptyBlock();
-    EXPECT_NEAR (rig.engine.sweepClock, 0.5 * sweepSamples, 1.0e-6) << "progress 0.5 of the sweep";
-    EXPECT_FALSE (rig.engine.manualActive);
+    EXPECT_NEAR (rig.engine.state().sweepClock, 0.5 * sweepSamples, 1.0e-6) << "progress 0.5 of the sweep";
+    EXPECT_FALSE (rig.engine.state().manualActive);
 
     // The length holds until the cycle ends, then keeps shrinking from 6000
     // instead of jumping back toward 24000, and reaches the minimum after the
     // remaining half of the sweep.
     long played = 0;
-    int lastLength = rig.engine.loopLength;
-    while (rig.engine.loopLength > minimum && played < 200000)
+    int lastLength = rig.engine.state().loopLength;
+    while (rig.engine.state().loopLength > minimum && played < 200000)
     {
         rig.run (1, silence());
         ++played;
-        ASSERT_LE (rig.engine.loopLength, lastLength);
-        lastLength = rig.engine.loopLength;
+        ASSERT_LE (rig.engine.state().loopLength, lastLength);
+        lastLength = rig.engine.state().loopLength;
     }
     EXPECT_GE (played, static_cast<long> (0.5 * sweepSamples));
     EXPECT_LT (played, static_cast<long> (0.5 * sweepSamples) + beat / 4);
@@ -125,8 +125,8 @@ TEST_F (ManualTighten, SwitchingToManualCrossfadesToTheTarget)
     rig.settings.tighten = 0.25f; // 12000
     rig.run (1, silence());
 
-    EXPECT_EQ (rig.engine.loopLength, beat / 2);
-    EXPECT_EQ (rig.engine.fadeRemaining, fiveMs - 1);
+    EXPECT_EQ (rig.engine.state().loopLength, beat / 2);
+    EXPECT_EQ (rig.engine.state().fadeRemaining, fiveMs - 1);
 }
 
 TEST (AutomaticSweep, ReachesTheMinimumAfterEightBeatsChangingOnlyAtCycleEnds)
@@ -136,28 +136,28 @@ TEST (AutomaticSweep, ReachesTheMinimumAfterEightBeatsChangingOnlyAtCycleEnds)
     rig.settings.sweepBeats = 8.0;
     rig.run (beat, sine (440.0, 0.5));
     rig.capture();
-    EXPECT_EQ (rig.engine.sweepSamples, sweepSamples);
+    EXPECT_EQ (rig.engine.state().sweepSamples, sweepSamples);
 
-    int length = rig.engine.loopLength;
+    int length = rig.engine.state().loopLength;
     long played = 0;
     long reachedAt = -1;
     long lastWrap = 0;
     while (played < 220000)
     {
-        const auto before = rig.engine.playPosition;
+        const auto before = rig.engine.state().playPosition;
         rig.run (1, silence());
         ++played;
-        const bool wrapped = rig.engine.playPosition == 0;
-        ASSERT_TRUE (wrapped || rig.engine.playPosition == before + 1);
+        const bool wrapped = rig.engine.state().playPosition == 0;
+        ASSERT_TRUE (wrapped || rig.engine.state().playPosition == before + 1);
 
-        if (rig.engine.loopLength != length)
+        if (rig.engine.state().loopLength != length)
         {
             ASSERT_TRUE (wrapped) << "the length changed in the middle of a cycle at " << played;
-            ASSERT_LT (rig.engine.loopLength, length);
+            ASSERT_LT (rig.engine.state().loopLength, length);
             // Geometric: 24000 * (1/16)^(played / 192000), truncated.
             const double expected = beat * std::pow (1.0 / 16.0, std::min (played / sweepSamples, 1.0));
-            ASSERT_NEAR (rig.engine.loopLength, expected, 1.0) << played;
-            length = rig.engine.loopLength;
+            ASSERT_NEAR (rig.engine.state().loopLength, expected, 1.0) << played;
+            length = rig.engine.state().loopLength;
             if (length == minimum && reachedAt < 0)
                 reachedAt = played;
         }
@@ -168,7 +168,7 @@ TEST (AutomaticSweep, ReachesTheMinimumAfterEightBeatsChangingOnlyAtCycleEnds)
     ASSERT_GT (reachedAt, 0);
     EXPECT_GE (reachedAt, static_cast<long> (sweepSamples)) << "not before 4 s of playing";
     EXPECT_LT (lastWrap, static_cast<long> (sweepSamples)) << "at the first cycle end after 4 s";
-    EXPECT_EQ (rig.engine.loopLength, minimum) << "and stays there";
+    EXPECT_EQ (rig.engine.state().loopLength, minimum) << "and stays there";
 }
 
 TEST (AutomaticSweep, LengthOfTheSweepFollowsTheSetting)
@@ -184,7 +184,7 @@ TEST (AutomaticSweep, LengthOfTheSweepFollowsTheSetting)
         EngineRig rig;
         rig.settings.sweepBeats = c.beats;
         rig.capture();
-        EXPECT_EQ (rig.engine.sweepSamples, c.samples) << c.beats;
+        EXPECT_EQ (rig.engine.state().sweepSamples, c.samples) << c.beats;
     }
 }
 } // namespace

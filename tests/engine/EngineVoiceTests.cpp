@@ -14,9 +14,9 @@ using namespace tarv::test;
 std::vector<float> firstCycleVoice (EngineRig& rig)
 {
     rig.capture();
-    std::vector<float> voice (static_cast<std::size_t> (rig.engine.loopLength));
-    rig.runWatching (rig.engine.loopLength, silence(), [&] (int position, float) {
-        voice[static_cast<std::size_t> (position)] = rig.engine.heldVoice[0];
+    std::vector<float> voice (static_cast<std::size_t> (rig.engine.state().loopLength));
+    rig.runWatching (rig.engine.state().loopLength, silence(), [&] (int position, float) {
+        voice[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0];
     });
     return voice;
 }
@@ -72,11 +72,10 @@ TEST (EdgeFade, ShortestLoopRampsInHalves)
     rig.run (beat, constant (0.5f));
     rig.capture();
     auto& e = rig.engine;
-    e.initialLength = e.minimumLength = e.loopLength = 16;
-    e.onsetOffset = 0;
+    e.setLoopLength (16);
 
     std::vector<float> voice (16);
-    rig.runWatching (16, silence(), [&] (int position, float) { voice[static_cast<std::size_t> (position)] = e.heldVoice[0]; });
+    rig.runWatching (16, silence(), [&] (int position, float) { voice[static_cast<std::size_t> (position)] = e.state().heldVoice[0]; });
 
     // 16 / 8 = 2 frames of fade at each end: silent end frames, then half level.
     const std::vector<float> expected { 0.0f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
@@ -112,7 +111,7 @@ TEST (DecayEnvelope, FollowsTheTailPresetsAndRestartsEveryCycle)
         // The next repeat starts from full level again.
         std::vector<float> second (first.size());
         rig.runWatching (beat, silence(), [&] (int position, float) {
-            second[static_cast<std::size_t> (position)] = rig.engine.heldVoice[0];
+            second[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0];
         });
         EXPECT_EQ (second, first) << "decay " << c.decay;
     }
@@ -165,12 +164,12 @@ TEST_P (BitCrush, HoldsAndQuantisesTheVoice)
     // A full-scale ramp from -1 to 1 over the region.
     rig.run (beat, [] (long n) { return -1.0f + 2.0f * static_cast<float> (n) / static_cast<float> (beat - 1); });
     rig.capture();
-    ASSERT_EQ (rig.engine.onsetOffset, 0);
+    ASSERT_EQ (rig.engine.state().onsetOffset, 0);
 
     std::set<float> values;
     float previous = 0.0f;
     rig.runWatching (2 * beat, silence(), [&] (int position, float) {
-        const float v = rig.engine.heldVoice[0];
+        const float v = rig.engine.state().heldVoice[0];
         values.insert (v);
         ASSERT_LE (std::abs (v), 1.0f);
         ASSERT_EQ (v / c.step, std::round (v / c.step)) << "not on the grid at " << position;
@@ -199,7 +198,7 @@ TEST (BitCrush, ZeroLeavesTheVoiceUntouched)
     rig.runWatching (beat / 2, silence(), [&] (int position, float) {
         const auto& e = rig.engine;
         if (position >= ms)
-            ASSERT_EQ (e.heldVoice[0], e.ringLeft[static_cast<std::size_t> ((e.loopStart + (e.onsetOffset + position) % beat) % e.capacity)])
+            ASSERT_EQ (e.state().heldVoice[0], e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + (e.state().onsetOffset + position) % beat) % e.state().capacity)])
                 << position;
     });
 }
@@ -223,7 +222,7 @@ TEST (Mix, ZeroGivesTheDryInputTimesTheGainWhileLooping)
     rig.settings.capture = true;
     const long looping = rig.elapsed;
     check (rig.run (beat, input), looping);
-    EXPECT_TRUE (rig.engine.looping);
+    EXPECT_TRUE (rig.engine.state().looping);
     rig.settings.capture = false;
     const long releasing = rig.elapsed;
     check (rig.run (beat, input), releasing);
@@ -246,7 +245,7 @@ TEST (Gate, CrossfadesDryAndLoopInFiveMilliseconds)
     for (int i = 0; i < fiveMs - 1; ++i)
         ASSERT_NEAR (closing.left[static_cast<std::size_t> (i)], 0.5f * (i + 1.0f) / fiveMs, 1.0e-5f) << i;
     EXPECT_EQ (closing.left[fiveMs + 1], 0.5f) << "fully dry after 5 ms";
-    EXPECT_FALSE (rig.engine.looping);
+    EXPECT_FALSE (rig.engine.state().looping);
 }
 
 TEST (Smoothing, SnapsAfterResetAndGlidesAfterwards)

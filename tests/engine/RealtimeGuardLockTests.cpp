@@ -1,4 +1,4 @@
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,7 @@ namespace
 {
 using namespace tarv::test;
 
-class RealtimeGuardLocks : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::isAvailable())
-            GTEST_SKIP() << "the counting hooks are off in sanitizer builds";
-    }
-};
+using RealtimeGuardLocks = RealtimeTest;
 
 TEST_F (RealtimeGuardLocks, CountsTheStandardLibrarysLocks)
 {

@@ -23,7 +23,7 @@ public:
     {
         SameState c;
         c.engine (fast, plain);
-        c.effects (fast.effects, plain.effects);
+        c.effects (fast.effects(), plain.effects);
         return c.difference;
     }
 
@@ -80,8 +80,9 @@ private:
         return { c.cutoff, c.drive, c.chorus, c.phaser, c.delay, c.room, c.resonance, c.roomTone };
     }
 
-    void engine (const Engine& a, const reference::Engine& b)
+    void engine (const Engine& fast, const reference::Engine& b)
     {
+        const auto& a = fast.state();
 #define TARV_SAME(field) check (#field, a.field, b.field)
         TARV_SAME (sampleRate);
         TARV_SAME (sweepClock);
@@ -126,30 +127,29 @@ private:
 
     void effects (const Effects& a, const reference::Effects& b)
     {
-#define TARV_SAME_FX(field) check ("effects." #field, a.field, b.field)
-        TARV_SAME_FX (sampleRate);
-        TARV_SAME_FX (lfoPhase);
-        TARV_SAME_FX (echoDelay);
-        TARV_SAME_FX (smoothing);
-        check ("effects.target", fields (a.target), fields (b.target));
-        check ("effects.current", fields (a.current), fields (b.current));
-        TARV_SAME_FX (filterMix);
-        TARV_SAME_FX (filterMixTarget);
-        TARV_SAME_FX (roomGain);
-        TARV_SAME_FX (roomGainTarget);
-        TARV_SAME_FX (echoLine);
-        TARV_SAME_FX (chorusLine);
-        TARV_SAME_FX (roomLine);
-        TARV_SAME_FX (diffuserLine);
-        TARV_SAME_FX (diffuserPos);
-        TARV_SAME_FX (echoPos);
-        TARV_SAME_FX (chorusPos);
-        TARV_SAME_FX (roomPos);
-        TARV_SAME_FX (roomDamp);
-        TARV_SAME_FX (svfBand);
-        TARV_SAME_FX (svfLow);
-        TARV_SAME_FX (phaserState);
-#undef TARV_SAME_FX
+        const auto& fx = a.stages();
+        check ("effects.sampleRate", a.sampleRate(), b.sampleRate);
+        check ("effects.lfoPhase", fx.oscillator.phase(), b.lfoPhase);
+        check ("effects.echoDelay", fx.delay.delaySamples(), b.echoDelay);
+        check ("effects.smoothing", fx.controls.smoothing(), b.smoothing);
+        check ("effects.target", fields (fx.controls.target()), fields (b.target));
+        check ("effects.current", fields (fx.controls.current()), fields (b.current));
+        check ("effects.filterMix", fx.controls.mix(), b.filterMix);
+        check ("effects.filterMixTarget", fx.controls.mixTarget(), b.filterMixTarget);
+        check ("effects.roomGain", fx.room.gains(), b.roomGain);
+        check ("effects.roomGainTarget", fx.room.gainTargets(), b.roomGainTarget);
+        check ("effects.echoLine", fx.delay.lines(), b.echoLine);
+        check ("effects.chorusLine", fx.chorus.lines(), b.chorusLine);
+        check ("effects.roomLine", fx.room.lines(), b.roomLine);
+        check ("effects.diffuserLine", fx.room.diffusers(), b.diffuserLine);
+        check ("effects.diffuserPos", fx.room.diffuserPositions(), b.diffuserPos);
+        check ("effects.echoPos", fx.delay.position(), b.echoPos);
+        check ("effects.chorusPos", fx.chorus.position(), b.chorusPos);
+        check ("effects.roomPos", fx.room.linePositions(), b.roomPos);
+        check ("effects.roomDamp", fx.room.state(), b.roomDamp);
+        check ("effects.svfBand", fx.filter.state().band, b.svfBand);
+        check ("effects.svfLow", fx.filter.state().low, b.svfLow);
+        check ("effects.phaserState", fx.phaser.state(), b.phaserState);
     }
 
     std::string difference;

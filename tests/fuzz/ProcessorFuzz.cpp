@@ -142,7 +142,7 @@ TarvProcessor& processorFor (double hostRate)
     for (auto* parameter : slot->getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
     slot->setRateAndBufferSizeDetails (hostRate, largestBlock);
-    slot->resetPending.exchange (true);
+    slot->requestReset();
     return *slot;
 }
 
@@ -169,7 +169,7 @@ public:
                 case hostTempo: changeTempo(); break;
                 case stateRoundTrip: roundTripState(); break;
                 case prepare: prepareAt (rateFor (in)); break;
-                case requestReset: processor->resetPending.exchange (true); break;
+                case requestReset: processor->requestReset(); break;
                 default: setParameter (0, processor->rawValues[0]->load() >= 0.5f ? 0.0f : 1.0f); break;
             }
         }
@@ -183,7 +183,7 @@ private:
     {
         if (++preparations > 2)
         {
-            processor->resetPending.exchange (true);
+            processor->requestReset();
             return;
         }
         processor->setRateAndBufferSizeDetails (rate, largestBlock);
@@ -286,23 +286,23 @@ private:
         const float tempo = processor->publishedTempo();
         require (tempo >= 30.0f && tempo <= 300.0f, "the published tempo is outside 30..300");
 
-        const auto& e = processor->engine;
-        require (e.gate >= 0.0f && e.gate <= 1.0f, "the gate is outside 0..1");
-        if (! e.looping)
+        const auto& e = processor->engine();
+        require (e.state().gate >= 0.0f && e.state().gate <= 1.0f, "the gate is outside 0..1");
+        if (! e.state().looping)
         {
             require (processor->publishedLoopMs() == 0.0f, "a loop length is published without a loop");
             return;
         }
 
-        require (16 <= e.minimumLength && e.minimumLength <= e.loopLength && e.loopLength <= e.initialLength
-                     && e.initialLength <= e.capacity - 1,
+        require (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength && e.state().loopLength <= e.state().initialLength
+                     && e.state().initialLength <= e.state().capacity - 1,
                  "the loop lengths are out of order");
-        require (0 <= e.playPosition && e.playPosition < e.loopLength, "the play position is outside the loop");
-        require (0 <= e.onsetOffset && e.onsetOffset < e.initialLength, "the onset is outside the region");
+        require (0 <= e.state().playPosition && e.state().playPosition < e.state().loopLength, "the play position is outside the loop");
+        require (0 <= e.state().onsetOffset && e.state().onsetOffset < e.state().initialLength, "the onset is outside the region");
 
         // At an absurdly high host rate the length in ms is a denormal,
         // which the block, running with flush-to-zero, publishes as 0.
-        const auto expectedMs = static_cast<float> (static_cast<double> (e.loopLength) * 1000.0 / processor->getSampleRate());
+        const auto expectedMs = static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor->getSampleRate());
         const float publishedMs = processor->publishedLoopMs();
         require (publishedMs == expectedMs || (std::isnan (publishedMs) && std::isnan (expectedMs))
                      || (std::fpclassify (expectedMs) == FP_SUBNORMAL && publishedMs == 0.0f),

@@ -132,7 +132,7 @@ void checkRestoredState (TarvProcessor& processor)
 
     TarvProcessor second;
     second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    require (second.resetPending.load(), "a restored state saved a blob that restore refuses");
+    require (second.isResetPending(), "a restored state saved a blob that restore refuses");
     const Snapshot first (processor), again (second);
     require (std::memcmp (first.values.data(), again.values.data(), sizeof (first.values)) == 0,
              "save and restore changed a value");
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const Snapshot before (processor);
 
     processor.setStateInformation (data, static_cast<int> (size));
-    const bool restored = processor.resetPending.load();
+    const bool restored = processor.isResetPending();
 
     const auto xml = tarv::readStateXml (data, static_cast<int> (size));
     const bool holdsState = xml != nullptr && xml->getTagName() == "TARV_STATE";

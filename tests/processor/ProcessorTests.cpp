@@ -46,9 +46,9 @@ TEST (Processor, PublishedValuesAfterConstruction)
     EXPECT_EQ (processor.publishedTempo(), 120.0f);
     EXPECT_EQ (processor.publishedLoopMs(), 0.0f);
     EXPECT_EQ (processor.uiScale(), 0.9f);
-    EXPECT_FALSE (processor.resetPending.load());
-    EXPECT_TRUE (processor.captureBlocked);
-    EXPECT_EQ (processor.engine.capacity, 0) << "unprepared until the host prepares it";
+    EXPECT_FALSE (processor.isResetPending());
+    EXPECT_TRUE (processor.isCaptureBlocked());
+    EXPECT_EQ (processor.engine().state().capacity, 0) << "unprepared until the host prepares it";
 }
 
 TEST (Processor, BusesAreStereoInAndOut)
@@ -113,12 +113,12 @@ TEST (ProcessorPrepare, ClampsTheRateAndRequestsAReset)
     {
         TarvProcessor processor;
         processor.prepareToPlay (c.requested, 512);
-        EXPECT_EQ (processor.engine.sampleRate, c.used) << c.requested;
-        EXPECT_EQ (processor.engine.effects.sampleRate, c.used) << c.requested;
-        EXPECT_EQ (processor.engine.capacity, c.capacity) << c.requested;
-        EXPECT_EQ (processor.engine.frameLength, c.frameLength) << c.requested;
-        EXPECT_EQ (processor.engine.frames.size(), static_cast<std::size_t> (3204)) << c.requested;
-        EXPECT_TRUE (processor.resetPending.load()) << c.requested;
+        EXPECT_EQ (processor.engine().state().sampleRate, c.used) << c.requested;
+        EXPECT_EQ (processor.engine().effects().sampleRate(), c.used) << c.requested;
+        EXPECT_EQ (processor.engine().state().capacity, c.capacity) << c.requested;
+        EXPECT_EQ (processor.engine().state().frameLength, c.frameLength) << c.requested;
+        EXPECT_EQ (processor.engine().state().frames.size(), static_cast<std::size_t> (3204)) << c.requested;
+        EXPECT_TRUE (processor.isResetPending()) << c.requested;
     }
 }
 
@@ -126,10 +126,10 @@ TEST (ProcessorPrepare, PreparingTwiceAtOneRateKeepsTheSameSizes)
 {
     TarvProcessor processor;
     processor.prepareToPlay (44100.0, 256);
-    const auto capacity = processor.engine.ringLeft.capacity();
+    const auto capacity = processor.engine().state().ringLeft.capacity();
     processor.prepareToPlay (44100.0, 1024);
-    EXPECT_EQ (processor.engine.ringLeft.size(), 705601u);
-    EXPECT_EQ (processor.engine.ringLeft.capacity(), capacity);
-    EXPECT_EQ (processor.engine.frames.size(), 3211u);
+    EXPECT_EQ (processor.engine().state().ringLeft.size(), 705601u);
+    EXPECT_EQ (processor.engine().state().ringLeft.capacity(), capacity);
+    EXPECT_EQ (processor.engine().state().frames.size(), 3211u);
 }
 } // namespace

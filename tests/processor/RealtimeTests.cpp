@@ -1,5 +1,5 @@
 #include "ProcessorRig.h"
-#include "support/RealtimeGuard.h"
+#include "support/RealtimeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -82,15 +82,7 @@ public:
     HazardTally tally;
 };
 
-class Realtime : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! RealtimeGuard::isAvailable())
-            GTEST_SKIP() << "the counting hooks are off in sanitizer builds";
-    }
-};
+using Realtime = RealtimeTest;
 
 TEST_F (Realtime, ProcessBlockNeverAllocatesOrLocks)
 {
@@ -114,11 +106,11 @@ TEST_F (Realtime, ProcessBlockNeverAllocatesOrLocks)
     run.blocks (60, 4096); // automatic sweep
     rig.set ("capture", 0.0f);
     run.blocks (4, 128); // release
-    rig.processor.resetPending = true;
+    rig.processor.requestReset();
     run.blocks (4, 1024); // a reset and recording again
 
-    EXPECT_FALSE (rig.processor.engine.looping);
-    EXPECT_GT (rig.processor.engine.totalRecorded, 0u);
+    EXPECT_FALSE (rig.processor.engine().state().looping);
+    EXPECT_GT (rig.processor.engine().state().totalRecorded, 0u);
     run.tally.expectNone();
     rig.processor.setPlayHead (nullptr);
 }
@@ -178,7 +170,7 @@ public:
             }();
             tally.add (counts, [&] { return std::string (phase.name) + ", block " + std::to_string (block); });
             frames += numSamples;
-            check (rig.processor.engine);
+            check (rig.processor.engine());
         }
     }
 
@@ -249,19 +241,19 @@ TEST_F (Realtime, EveryStateWithEveryParameterAutomatedEveryBlock)
     bool sawRecording = false, sawLoop = false, sawTightened = false, sawSweep = false, sawRelease = false;
 
     performance.run ({ "recording", 2 * second, Capture::off, -1, false }, [&] (const tarv::Engine& e) {
-        sawRecording = sawRecording || (! e.looping && e.totalRecorded > 0);
+        sawRecording = sawRecording || (! e.state().looping && e.state().totalRecorded > 0);
     });
     performance.run ({ "capture and looping", second, Capture::on, 1, false }, [&] (const tarv::Engine& e) {
-        sawLoop = sawLoop || e.looping;
+        sawLoop = sawLoop || e.state().looping;
     });
     performance.run ({ "manual tightening", second, Capture::on, 1, true }, [&] (const tarv::Engine& e) {
-        sawTightened = sawTightened || (e.looping && e.manualActive && e.loopLength < e.initialLength);
+        sawTightened = sawTightened || (e.state().looping && e.state().manualActive && e.state().loopLength < e.state().initialLength);
     });
     performance.run ({ "automatic sweep", second, Capture::on, 0, false }, [&] (const tarv::Engine& e) {
-        sawSweep = sawSweep || (e.looping && ! e.manualActive);
+        sawSweep = sawSweep || (e.state().looping && ! e.state().manualActive);
     });
     performance.run ({ "release", second / 10, Capture::off, -1, false }, [&] (const tarv::Engine& e) {
-        sawRelease = sawRelease || ! e.looping;
+        sawRelease = sawRelease || ! e.state().looping;
     });
     performance.run ({ "capture toggling", second, Capture::toggling, -1, false }, [] (const tarv::Engine&) {});
     performance.run ({ "mono looping", second, Capture::on, -1, true, 1 }, [] (const tarv::Engine&) {});
@@ -278,10 +270,10 @@ TEST_F (Realtime, EveryStateWithEveryParameterAutomatedEveryBlock)
     juce::MemoryBlock state;
     rig.processor.getStateInformation (state);
     rig.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    ASSERT_TRUE (rig.processor.resetPending.load());
+    ASSERT_TRUE (rig.processor.isResetPending());
     bool resetSeen = false;
     performance.run ({ "reset after restore", second, Capture::on, 1, false }, [&] (const tarv::Engine& e) {
-        resetSeen = resetSeen || (! e.looping && ! rig.processor.resetPending.load());
+        resetSeen = resetSeen || (! e.state().looping && ! rig.processor.isResetPending());
     });
     EXPECT_TRUE (resetSeen);
 

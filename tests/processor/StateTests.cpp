@@ -194,7 +194,7 @@ TEST (StateRestore, RoundTripsEveryParameterAndTheScaleBetweenTwoInstances)
 
     EXPECT_EQ (Snapshot (target.processor).values, sourceBefore.values) << "bit for bit";
     EXPECT_EQ (target.processor.uiScale(), 0.7f);
-    EXPECT_TRUE (target.processor.resetPending.load());
+    EXPECT_TRUE (target.processor.isResetPending());
     EXPECT_TRUE (Snapshot (source.processor) == sourceBefore) << "the saving instance is left alone";
 
     // And back: the two instances share nothing.
@@ -213,33 +213,33 @@ TEST (StateRestore, ReleasesAPlayingLoopAndCapturesOnlyAfterCaptureIsSeenOffAndO
     rig.run (512, 0.5f);
     rig.pressCapture();
     rig.run (512, 0.5f);
-    ASSERT_TRUE (rig.processor.engine.looping);
+    ASSERT_TRUE (rig.processor.engine().state().looping);
     ASSERT_GT (rig.processor.publishedLoopMs(), 0.0f);
 
     const auto blob = save (rig.processor);
     restore (rig.processor, blob);
     EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f) << "restored with capture off";
-    EXPECT_TRUE (rig.processor.resetPending.load());
+    EXPECT_TRUE (rig.processor.isResetPending());
 
     // Automation switches capture back on before the first block.
     rig.set ("capture", 1.0f);
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.resetPending.load()) << "the block carried out the reset";
-    EXPECT_TRUE (rig.processor.captureBlocked);
-    EXPECT_FALSE (rig.processor.engine.looping) << "no audio from before the restore plays on";
+    EXPECT_FALSE (rig.processor.isResetPending()) << "the block carried out the reset";
+    EXPECT_TRUE (rig.processor.isCaptureBlocked());
+    EXPECT_FALSE (rig.processor.engine().state().looping) << "no audio from before the restore plays on";
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
 
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.engine.looping) << "capture still on from before: blocked";
+    EXPECT_FALSE (rig.processor.engine().state().looping) << "capture still on from before: blocked";
 
     rig.set ("capture", 0.0f);
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.captureBlocked);
-    EXPECT_FALSE (rig.processor.engine.looping);
+    EXPECT_FALSE (rig.processor.isCaptureBlocked());
+    EXPECT_FALSE (rig.processor.engine().state().looping);
 
     rig.set ("capture", 1.0f);
     rig.run (512, 0.5f);
-    EXPECT_TRUE (rig.processor.engine.looping) << "seen off, then on";
+    EXPECT_TRUE (rig.processor.engine().state().looping) << "seen off, then on";
 }
 
 struct OlderStateCase
@@ -274,7 +274,7 @@ TEST (StateRestore, FillsInWhatOlderStatesLack)
 
         for (const auto& [id, text] : c.expected)
             EXPECT_FLOAT_EQ (valueOf (rig.processor, id.c_str()), juce::String (text).getFloatValue()) << c.what << ": " << id;
-        EXPECT_TRUE (rig.processor.resetPending.load()) << c.what;
+        EXPECT_TRUE (rig.processor.isResetPending()) << c.what;
     }
 }
 
@@ -339,7 +339,7 @@ TEST (StateRestore, ReadsTheUiScaleAndKeepsItToTheEditorsSizes)
         UsedProcessor rig; // starts at 1.1
         restoreText (rig.processor, stateText (projectValues, c.attributes));
         EXPECT_EQ (rig.processor.uiScale(), c.expected) << c.attributes;
-        EXPECT_TRUE (rig.processor.resetPending.load()) << c.attributes;
+        EXPECT_TRUE (rig.processor.isResetPending()) << c.attributes;
     }
 }
 
@@ -511,7 +511,7 @@ TEST (StateRestore, UnreadableOrForeignBlobsChangeNothing)
         EXPECT_TRUE (Snapshot (rig.processor) == before) << c.what;
 
         rig.run (512, 0.5f);
-        EXPECT_FALSE (rig.processor.captureBlocked) << c.what << ": no reset reached the block";
+        EXPECT_FALSE (rig.processor.isCaptureBlocked()) << c.what << ": no reset reached the block";
     }
 
     UsedProcessor rig;
@@ -530,7 +530,7 @@ TEST (StateRestore, ALengthFieldBeyondTheDataIsCutToTheData)
     UsedProcessor rig;
     restore (rig.processor, blob);
     EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.05f);
-    EXPECT_TRUE (rig.processor.resetPending.load());
+    EXPECT_TRUE (rig.processor.isResetPending());
 }
 
 TEST (StateRestore, NestingUpToTheLimitIsRestored)
@@ -541,7 +541,7 @@ TEST (StateRestore, NestingUpToTheLimitIsRestored)
     {
         UsedProcessor rig;
         restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", nestedUnknownChild (levels)));
-        EXPECT_EQ (rig.processor.resetPending.load(), restored) << levels << " levels below the root";
+        EXPECT_EQ (rig.processor.isResetPending(), restored) << levels << " levels below the root";
         EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), restored ? 0.5f : 0.75f) << levels;
     }
 }

@@ -287,24 +287,24 @@ std::string checkInvariants (const TarvProcessor& processor, const juce::AudioBu
         }
     }
 
-    const auto& e = processor.engine;
-    if (! (e.gate >= 0.0f && e.gate <= 1.0f))
-        return (problem << "gate " << e.gate << " outside 0..1", problem.str());
+    const auto& e = processor.engine();
+    if (! (e.state().gate >= 0.0f && e.state().gate <= 1.0f))
+        return (problem << "gate " << e.state().gate << " outside 0..1", problem.str());
 
-    if (e.looping)
+    if (e.state().looping)
     {
-        if (! (16 <= e.minimumLength && e.minimumLength <= e.loopLength && e.loopLength <= e.initialLength
-               && e.initialLength <= e.capacity - 1))
-            return (problem << "loop lengths out of order: minimum " << e.minimumLength << ", loop " << e.loopLength
-                            << ", initial " << e.initialLength << ", capacity " << e.capacity,
+        if (! (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength && e.state().loopLength <= e.state().initialLength
+               && e.state().initialLength <= e.state().capacity - 1))
+            return (problem << "loop lengths out of order: minimum " << e.state().minimumLength << ", loop " << e.state().loopLength
+                            << ", initial " << e.state().initialLength << ", capacity " << e.state().capacity,
                     problem.str());
-        if (! (0 <= e.playPosition && e.playPosition < e.loopLength))
-            return (problem << "play position " << e.playPosition << " outside the loop of " << e.loopLength, problem.str());
-        if (! (0 <= e.onsetOffset && e.onsetOffset < e.initialLength))
-            return (problem << "onset " << e.onsetOffset << " outside the region of " << e.initialLength, problem.str());
+        if (! (0 <= e.state().playPosition && e.state().playPosition < e.state().loopLength))
+            return (problem << "play position " << e.state().playPosition << " outside the loop of " << e.state().loopLength, problem.str());
+        if (! (0 <= e.state().onsetOffset && e.state().onsetOffset < e.state().initialLength))
+            return (problem << "onset " << e.state().onsetOffset << " outside the region of " << e.state().initialLength, problem.str());
     }
 
-    const float expectedMs = e.looping ? static_cast<float> (static_cast<double> (e.loopLength) * 1000.0 / processor.getSampleRate()) : 0.0f;
+    const float expectedMs = e.state().looping ? static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor.getSampleRate()) : 0.0f;
     if (processor.publishedLoopMs() != expectedMs)
         return (problem << "published loop length " << processor.publishedLoopMs() << " ms, expected " << expectedMs, problem.str());
 

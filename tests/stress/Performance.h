@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TarvProcessor.h"
+#include "support/OutputBound.h"
 
 #include <cstdint>
 #include <random>
@@ -8,10 +9,7 @@
 
 namespace tarv::stress
 {
-/** The loudest output accepted for input within full scale: the bound of
-    the host-style validation (tests/validation/HostPerformer.h says how it
-    follows from the chain's impulse responses: 89 x 2 x 2 x 2 = 712). */
-constexpr float outputBound = 1000.0f;
+using tarv::test::outputBound;
 
 /** What a performance did. */
 struct PerformanceFigures

@@ -44,11 +44,11 @@ TEST (Soak, RandomPerformanceAt48kHz)
         ASSERT_EQ (problem, "") << where();
         if (performer.captureJustPressed())
         {
-            ASSERT_TRUE (processor->engine.looping) << "a capture press left no loop " << where();
+            ASSERT_TRUE (processor->engine().state().looping) << "a capture press left no loop " << where();
         }
         if (performer.framesSinceRelease() >= releaseFrames)
         {
-            ASSERT_FALSE (processor->engine.looping) << "a release outlasted the gate " << where();
+            ASSERT_FALSE (processor->engine().state().looping) << "a release outlasted the gate " << where();
         }
 
         for (int c = 0; c < 2; ++c)

@@ -17,7 +17,7 @@ struct ProcessorSnapshot
     bool resetPending = false;
 
     explicit ProcessorSnapshot (const TarvProcessor& processor)
-        : uiScale (processor.uiScale()), resetPending (processor.resetPending.load())
+        : uiScale (processor.uiScale()), resetPending (processor.isResetPending())
     {
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = processor.rawValues[i]->load();

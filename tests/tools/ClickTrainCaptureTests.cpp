@@ -46,8 +46,8 @@ TEST (ClickTrainCapture, OutputRepeatsWithThePublishedLoopLengthFromTheOnset)
     const auto cues = resolvePerformance (parseScore ("0 start 1/8\n1.0 capture on\n", "score.txt"), processor.parameterState(), rate);
     const auto result = renderPerformance (processor, clickTrain (96000), rate, blockSize, cues); // 2 s
 
-    if (! processor.engine.looping)
-        GTEST_SKIP() << "processor.engine reports no loop after a capture: this branch has no loop engine yet";
+    if (! processor.engine().state().looping)
+        GTEST_SKIP() << "processor.engine() reports no loop after a capture: this branch has no loop engine yet";
 
     ASSERT_EQ (result.captures.size(), 1u);
     const int captureAt = static_cast<int> (result.captures[0].sample);

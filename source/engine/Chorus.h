@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tarv
+{
+
+/** Chorus: one modulated delay line per channel, read 10..18 ms behind the
+    write with linear interpolation and mixed in at up to 35 %. The
+    oscillator's sine for each channel comes from outside (the right
+    channel runs a quarter cycle ahead). */
+class Chorus
+{
+public:
+    using Lines = std::array<std::vector<float>, 2>;
+
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+
+    /** One stereo frame in place; sine per channel in -1..1. */
+    void process (std::array<float, 2>& frame, const std::array<double, 2>& sine, float amount) noexcept;
+
+    /** Moves the write position as numFrames calls of process() would. */
+    void skip (int numFrames) noexcept;
+
+    /** What the last process() wrote into each line. */
+    std::array<float, 2> lastWrites() const noexcept;
+
+    const Lines& lines() const noexcept { return delayLines; }
+    std::uint64_t position() const noexcept { return writePosition; }
+
+private:
+    double sampleRate = 48000.0;
+    Lines delayLines;
+    std::uint64_t writePosition = 0;
+};
+
+} // namespace tarv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tarv
+{
+
+/** The room: per side two Schroeder allpasses in series diffuse the input,
+    which is injected into an eight-line feedback delay network with a
+    Hadamard matrix. Each line's loop has a one-pole low-pass (the room
+    tone, 1000..12000 Hz) and a gain that loses 60 dB over the room time
+    (RT60); the gains glide with the chain's other controls. */
+class FeedbackDelayNetworkRoom
+{
+public:
+    static constexpr int numLines = 8;
+    static constexpr int numDiffusers = 4;
+
+    /** Line lengths in seconds; each line holds floor(rate * t) + 1 samples. */
+    static constexpr std::array<double, numLines> lineSeconds { 0.0311, 0.0373, 0.0419, 0.0437,
+                                                                0.0479, 0.0533, 0.0593, 0.0677 };
+    static constexpr std::array<double, numDiffusers> diffuserSeconds { 0.0047, 0.0073, 0.0113, 0.0179 };
+
+    using Lines = std::array<std::vector<float>, numLines>;
+    using DiffuserLines = std::array<std::vector<float>, numDiffusers>;
+    using PerLine = std::array<float, numLines>;
+    /** The one-pole low-pass state of each line's loop. */
+    using State = PerLine;
+
+    void prepare (double newSampleRate);
+
+    /** Clears the lines and states; every gain and its target back to 0.7. */
+    void reset() noexcept;
+
+    /** Takes the block's room time (seconds); reports whether a gain
+        target changed its bits. */
+    bool setDecayTime (float roomTime) noexcept;
+
+    /** One frame's glide of the loop gains; reports whether one moved. */
+    bool glideGains (float coefficient) noexcept;
+
+    /** One stereo frame in place: wet in 0..1, tone in 0..1. */
+    void process (std::array<float, 2>& frame, float tone, float wet) noexcept;
+
+    /** Moves every position as numFrames calls of process() would. */
+    void skip (int numFrames) noexcept;
+
+    /** What the last process() wrote into each diffuser and each line. */
+    std::array<float, numDiffusers> lastDiffuserWrites() const noexcept;
+    PerLine lastLineWrites() const noexcept;
+
+    const State& state() const noexcept { return damping; }
+    void restore (const State& saved) noexcept { damping = saved; }
+
+    const Lines& lines() const noexcept { return delayLines; }
+    const DiffuserLines& diffusers() const noexcept { return diffuserLines; }
+    const std::array<std::uint64_t, numLines>& linePositions() const noexcept { return positions; }
+    const std::array<std::uint64_t, numDiffusers>& diffuserPositions() const noexcept { return diffuserPos; }
+    const PerLine& gains() const noexcept { return gain; }
+    const PerLine& gainTargets() const noexcept { return gainTarget; }
+
+    /** Test set-up: jump the gains to their targets; put a sample in a line. */
+    void settleGains() noexcept { gain = gainTarget; }
+    void writeSample (std::size_t line, std::size_t slot, float value) noexcept { delayLines[line][slot] = value; }
+
+private:
+    float dampingCoefficient (float tone) noexcept;
+
+    double sampleRate = 48000.0;
+    Lines delayLines;
+    DiffuserLines diffuserLines;
+    std::array<std::uint64_t, numLines> positions {};
+    std::array<std::uint64_t, numDiffusers> diffuserPos {};
+    State damping {};
+    PerLine gain {};
+    PerLine gainTarget {};
+
+    // Pure functions of the tone and the room time, remembered with their
+    // bits: only a change costs an exp and a pow, or eight pows.
+    bool dampingKnown = false;
+    float toneKey = 0.0f, dampingValue = 0.0f;
+    bool gainTargetsKnown = false;
+    float roomTimeKey = 0.0f;
+};
+
+} // namespace tarv

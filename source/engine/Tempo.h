@@ -1,0 +1,19 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarv
+{
+
+/** The tempo range that the engine, its echo and the "tempo" parameter share. */
+inline constexpr double minimumBpm = 30.0;
+inline constexpr double maximumBpm = 300.0;
+
+/** A tempo clamped into the range; 120 BPM for one that is not finite. */
+inline double clampTempo (double bpm) noexcept
+{
+    return std::isfinite (bpm) ? std::clamp (bpm, minimumBpm, maximumBpm) : 120.0;
+}
+
+} // namespace tarv

@@ -8,23 +8,10 @@
 
 namespace
 {
-/** Truncation toward zero that stays defined for any float: values beyond
-    the int range saturate and NaN gives 0. */
-int truncateToInt (float value) noexcept
-{
-    if (! (value == value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483520.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int> (value);
-}
-
 /** A note-length choice index i becomes 4 / 2^i beats. */
-double noteLengthBeats (float choiceIndex) noexcept
+double noteLengthBeats (int choiceIndex) noexcept
 {
-    const int i = juce::jlimit (0, 7, truncateToInt (choiceIndex));
+    const int i = juce::jlimit (0, 7, choiceIndex);
     return 4.0 / static_cast<double> (1 << i);
 }
 } // namespace
@@ -35,8 +22,6 @@ TarvProcessor::TarvProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "TARV_STATE", layout())
 {
-    for (int i = 0; i < tarv::numParameters; ++i)
-        rawValues[static_cast<std::size_t> (i)] = parameters.getRawParameterValue (tarv::parameterIds[static_cast<std::size_t> (i)]);
 }
 
 TarvProcessor::~TarvProcessor() = default;
@@ -88,11 +73,11 @@ void TarvProcessor::publish (float loopMs, float tempo) noexcept
 
 tarv::Settings TarvProcessor::readSettings() noexcept
 {
-    using tarv::Param;
+    const auto& loop = values.loop;
     tarv::Settings s;
 
     // Capture re-arm: after a reset "capture" must be seen off before it can start a loop.
-    if (raw (Param::capture) >= 0.5f)
+    if (loop.capture.isOn())
     {
         s.capture = ! captureBlocked;
     }
@@ -103,36 +88,38 @@ tarv::Settings TarvProcessor::readSettings() noexcept
     }
 
     s.bpm = resolveTempo();
-    s.initialBeats = noteLengthBeats (raw (Param::initialLength));
-    s.minimumBeats = noteLengthBeats (raw (Param::minimumLength));
-    s.sweepBeats = static_cast<double> (raw (Param::sweep));
-    s.mix = raw (Param::mix);
-    s.crush = raw (Param::crush);
+    s.initialBeats = noteLengthBeats (loop.initialLength.index());
+    s.minimumBeats = noteLengthBeats (loop.minimumLength.index());
+    s.sweepBeats = static_cast<double> (loop.sweepBeats.get());
+    s.manualMode = loop.manualMode.isOn();
+    s.tighten = loop.tightenPercent.get() / 100.0f;
+    s.decay = loop.decayPercent.get() / 100.0f;
 
-    const float outputDb = raw (Param::output);
+    s.mix = values.output.mix.get();
+    s.crush = values.output.crush.get();
+    const float outputDb = values.output.gainDb.get();
     s.outputGain = outputDb > -100.0f ? std::pow (10.0f, outputDb * 0.05f) : 0.0f;
 
-    s.cutoffHz = raw (Param::cutoff);
-    s.drive = raw (Param::drive);
-    s.chorus = raw (Param::chorus);
-    s.phaser = raw (Param::phaser);
-    s.delay = raw (Param::delay);
-    s.roomMix = raw (Param::roomMix);
-    s.filterMode = truncateToInt (raw (Param::filterMode));
-    s.resonance = raw (Param::resonance);
-    s.roomTime = raw (Param::roomTime);
-    s.roomTone = raw (Param::roomTone);
-    s.manualMode = raw (Param::manualMode) >= 0.5f;
-    s.tighten = raw (Param::tighten) / 100.0f;
-    s.decay = raw (Param::decay) / 100.0f;
+    s.cutoffHz = values.filter.cutoffHz.get();
+    s.filterMode = values.filter.mode.index();
+    s.resonance = values.filter.resonance.get();
+
+    s.drive = values.effects.drive.get();
+    s.chorus = values.effects.chorus.get();
+    s.phaser = values.effects.phaser.get();
+    s.delay = values.effects.delay.get();
+
+    s.roomMix = values.room.mix.get();
+    s.roomTime = values.room.time.get();
+    s.roomTone = values.room.tone.get();
     return s;
 }
 
 double TarvProcessor::resolveTempo() noexcept
 {
-    double bpm = static_cast<double> (raw (tarv::Param::tempo));
+    double bpm = static_cast<double> (values.tempo.manualBpm.get());
 
-    if (raw (tarv::Param::followHostTempo) >= 0.5f)
+    if (values.tempo.followHost.isOn())
         if (auto* hostPlayHead = getPlayHead())
             if (const auto position = hostPlayHead->getPosition())
                 if (const auto hostBpm = position->getBpm())

@@ -2,6 +2,7 @@
 
 #include "../engine/Engine.h"
 #include "ParameterIds.h"
+#include "ParameterReferences.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,18 +65,16 @@ public:
     /** After a reset, capture must be seen off before it can start a loop. */
     bool isCaptureBlocked() const noexcept { return captureBlocked; }
 
-    std::array<std::atomic<float>*, tarv::numParameters> rawValues {};
-
 private:
     tarv::Engine loopEngine;
     std::atomic<bool> resetPending { false };
     bool captureBlocked = true;
     juce::AudioProcessorValueTreeState parameters;
+    const tarv::ParameterReferences values { parameters };
     std::atomic<float> currentTempo { 120.0f };
     std::atomic<float> currentLoopMs { 0.0f };
     std::atomic<float> storedUiScale { 0.9f };
 
-    float raw (tarv::Param p) const noexcept { return rawValues[static_cast<std::size_t> (p)]->load(); }
     tarv::Settings readSettings() noexcept;
     double resolveTempo() noexcept;
 

@@ -20,6 +20,7 @@
 
 #include "FuzzSupport.h"
 #include "processor/TarvProcessor.h"
+#include "support/RawParameterValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,12 +166,12 @@ public:
             {
                 case block: processOneBlock(); break;
                 case setNormalised: setParameter (in.read<std::uint8_t>(), static_cast<float> (in.read<std::uint16_t>()) / 65535.0f); break;
-                case setRaw: processor->rawValues[in.read<std::uint8_t>() % static_cast<unsigned> (tarv::numParameters)]->store (in.readFloat()); break;
+                case setRaw: tarv::test::rawValue (*processor, in.read<std::uint8_t>() % static_cast<std::size_t> (tarv::numParameters)).store (in.readFloat()); break;
                 case hostTempo: changeTempo(); break;
                 case stateRoundTrip: roundTripState(); break;
                 case prepare: prepareAt (rateFor (in)); break;
                 case requestReset: processor->requestReset(); break;
-                default: setParameter (0, processor->rawValues[0]->load() >= 0.5f ? 0.0f : 1.0f); break;
+                default: setParameter (0, tarv::test::rawValue (*processor, tarv::Param::capture).load() >= 0.5f ? 0.0f : 1.0f); break;
             }
         }
     }
@@ -211,8 +212,8 @@ private:
         // serialiseDouble, which casts it to int: undefined behaviour in
         // the framework, not in the processor. The round trip waits for
         // finite values.
-        for (const auto* raw : processor->rawValues)
-            if (std::isnan (raw->load()))
+        for (std::size_t i = 0; i < tarv::parameterIds.size(); ++i)
+            if (std::isnan (tarv::test::rawValue (*processor, i).load()))
                 return;
 
         juce::MemoryBlock state;

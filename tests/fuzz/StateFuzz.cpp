@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "processor/StateBlobReader.h"
 #include "processor/TarvProcessor.h"
+#include "support/RawParameterValue.h"
 #include "support/ProcessorSnapshot.h"
 
 #include <array>
@@ -112,7 +113,7 @@ void checkTextCheck (const std::string& text)
 
 void checkRestoredState (TarvProcessor& processor)
 {
-    require (processor.rawValues[static_cast<std::size_t> (tarv::Param::capture)]->load() == 0.0f,
+    require (tarv::test::rawValue (processor, tarv::Param::capture).load() == 0.0f,
              "capture on after a restore");
 
     const float scale = processor.uiScale();
@@ -123,7 +124,7 @@ void checkRestoredState (TarvProcessor& processor)
         const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameterState().getParameter (tarv::parameterIds[i]));
         require (parameter != nullptr, "a parameter is missing");
         const auto& range = parameter->getNormalisableRange();
-        const float value = processor.rawValues[i]->load();
+        const float value = tarv::test::rawValue (processor, i).load();
         require (std::isfinite (value) && value >= range.start && value <= range.end, "a parameter outside its range");
     }
 

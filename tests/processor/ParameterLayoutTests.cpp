@@ -1,4 +1,5 @@
 #include "processor/TarvProcessor.h"
+#include "support/RawParameterValue.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST (ParameterLayout, HostsSeeTheParametersInOrderWithTheirDefaults)
         EXPECT_EQ (ranged->getLabel(), "") << row.id;
         EXPECT_TRUE (ranged->isAutomatable()) << row.id;
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue) << row.id;
-        EXPECT_FLOAT_EQ (processor.rawValues[static_cast<std::size_t> (i)]->load(), row.defaultValue) << row.id;
+        EXPECT_FLOAT_EQ (tarv::test::rawValue (processor, i).load(), row.defaultValue) << row.id;
     }
 }
 

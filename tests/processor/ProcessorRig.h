@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TarvProcessor.h"
+#include "support/RawParameterValue.h"
 
 #include <optional>
 
@@ -53,7 +54,7 @@ public:
     }
 
     /** Writes a raw value the parameter objects would never hold. */
-    void setRaw (Param p, float value) { processor.rawValues[static_cast<std::size_t> (p)]->store (value); }
+    void setRaw (Param p, float value) { rawValue (processor, p).store (value); }
 
     /** Runs one block whose channels all hold value, and returns it. */
     juce::AudioBuffer<float>& run (int numSamples, float value = 0.0f, int numChannels = 2)

@@ -18,7 +18,7 @@ using tarv::test::ProcessorRig;
 
 constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
 
-float valueOf (const TarvProcessor& processor, Param p) { return processor.rawValues[static_cast<std::size_t> (p)]->load(); }
+float valueOf (const TarvProcessor& processor, Param p) { return tarv::test::rawValue (processor, p).load(); }
 float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
 
 juce::MemoryBlock save (TarvProcessor& processor)

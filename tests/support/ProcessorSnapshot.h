@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TarvProcessor.h"
+#include "support/RawParameterValue.h"
 
 #include <array>
 #include <cstring>
@@ -20,7 +21,7 @@ struct ProcessorSnapshot
         : uiScale (processor.uiScale()), resetPending (processor.isResetPending())
     {
         for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = processor.rawValues[i]->load();
+            values[i] = rawValue (processor, i).load();
     }
 
     bool operator== (const ProcessorSnapshot& other) const

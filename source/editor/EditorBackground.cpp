@@ -70,7 +70,7 @@ void EditorBackground::draw (juce::Graphics& g, int width, int height)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (image.isNull() || imageSize != juce::Point<int> (width, height) || imagePixelScale != pixelScale)
     {
-        image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (static_cast<float> (width) * pixelScale)),
+        image = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * pixelScale)),
                              std::max (1, juce::roundToInt (static_cast<float> (height) * pixelScale)), false,
                              juce::SoftwareImageType());
         juce::Graphics imageGraphics (image);

@@ -15,7 +15,7 @@ struct MainSliderRow
 };
 
 // nullptr text functions keep the parameter's own text.
-const std::array<MainSliderRow, 11> mainSliderSpecs { {
+const std::array<MainSliderRow, 11> mainSliderRows { {
     { tarv::Param::sweep, "CONTRACT / BEATS", true, nullptr, nullptr },
     { tarv::Param::mix, "DRY / WET", true, tarv::text::percent, tarv::text::fromPercent },
     { tarv::Param::crush, "BIT CRUSH", true, tarv::text::percent, tarv::text::fromPercent },
@@ -37,7 +37,7 @@ struct DetailSliderRow
     const char* tooltip;
 };
 
-const std::array<DetailSliderRow, 3> detailSliderSpecs { {
+const std::array<DetailSliderRow, 3> detailSliderRows { {
     { tarv::Param::resonance, tarv::text::percent, tarv::text::fromPercent,
       "Emphasize the cutoff. High resonance can increase level; lower Output if needed." },
     { tarv::Param::roomTime, tarv::text::seconds, tarv::text::plainNumber,
@@ -132,7 +132,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
     {
         auto& slider = detailSliders[i];
-        const auto& row = detailSliderSpecs[i];
+        const auto& row = detailSliderRows[i];
         slider.setComponentID (tarv::idOf (row.param));
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 23);
@@ -141,7 +141,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
         setTextFunctions (slider, row.toText, row.fromText);
     }
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
-        detailSliders[i].setTooltip (detailSliderSpecs[i].tooltip);
+        detailSliders[i].setTooltip (detailSliderRows[i].tooltip);
 
     manualButton.setName (tarv::idOf (tarv::Param::manualMode));
     manualButton.setButtonText ("MANUAL");
@@ -164,11 +164,11 @@ TarvEditor::TarvEditor (TarvProcessor& p)
         addAndMakeVisible (labels[i]);
     }
 
-    static_assert (mainSliderSpecs.size() == numMainSliders);
+    static_assert (mainSliderRows.size() == numMainSliders);
     for (std::size_t i = 0; i < mainSliders.size(); ++i)
     {
         auto& slider = mainSliders[i];
-        const auto& row = mainSliderSpecs[i];
+        const auto& row = mainSliderRows[i];
         slider.setName (tarv::idOf (row.param));
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 22);

@@ -1,18 +1,10 @@
+#include "ImageCompare.h"
 #include "editor/EditorBackground.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return count;
-}
-
 /** A window's frame of `width` x `height` editor units at `pixelScale`,
     painted by `painter` into an image of the given pixel format. */
 template <typename Painter>

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "ImageCompare.h"
 #include "RepaintRecorder.h"
 
 #include "editor/Readouts.h"
@@ -138,6 +139,8 @@ TEST_F (EditorRefresh, PaintingOnlyTheRequestedAreasGivesTheWholeFrame)
         [this] { automate ("end", 0.0f); },
         [this] { processor.publish (0.0f, 120.0f); },    // released
         [this] { automate ("decay", 100.0f); },
+        [this] { automate ("decay", 0.0f); },            // the curve's sharpest corner
+        [this] { processor.publish (7999.9f, 30.0f); },  // the longest texts
     };
     int frames = 0;
     for (const auto& move : moves)
@@ -146,12 +149,7 @@ TEST_F (EditorRefresh, PaintingOnlyTheRequestedAreasGivesTheWholeFrame)
         tick();
         frames += window->paintRequested (shown) ? 1 : 0;
 
-        const auto expected = fullFrame();
-        int differing = 0;
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << "after move " << frames;
+        EXPECT_EQ (differingPixels (shown, fullFrame()), 0) << "after move " << frames;
     }
     EXPECT_EQ (frames, static_cast<int> (std::size (moves))) << "every move repaints something";
 }

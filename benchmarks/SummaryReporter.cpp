@@ -74,6 +74,42 @@ void SummaryReporter::printMemory() const
     }
 }
 
+void SummaryReporter::printEditor() const
+{
+    struct Line
+    {
+        const char* what;
+        const char* benchmark;
+        const char* counter;
+        const char* unit;
+        const char* goal; // empty: no goal, shown for comparison
+    };
+    const Line lines[] {
+        { "full repaint at 100 %", "editorPaint/100", "ms_per_frame", "ms", "<= 1 ms" },
+        { "full repaint at 125 %", "editorPaint/125", "ms_per_frame", "ms", "" },
+        { "whole window with every control, 100 %", "editorFullFrame/100", "ms_per_frame", "ms", "" },
+        { "whole window with every control, 125 %", "editorFullFrame/125", "ms_per_frame", "ms", "" },
+        { "idle window, no loop (refresh + repaints)", "editorIdle/loopMs:0", "core_percent", "% of a core", "< 1 %" },
+        { "idle window, a loop playing", "editorIdle/loopMs:480", "core_percent", "% of a core", "" },
+    };
+
+    bool header = false;
+    for (const auto& line : lines)
+    {
+        const double value = counter (line.benchmark, line.counter);
+        if (std::isnan (value))
+            continue;
+
+        if (! header)
+            std::printf ("\nEditor on the message thread (medians when repeated)\n");
+        header = true;
+        std::printf ("  %-44s %8.3f %s", line.what, value, line.unit);
+        if (*line.goal != 0)
+            std::printf ("   (goal %s)", line.goal);
+        std::printf ("\n");
+    }
+}
+
 void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
@@ -85,6 +121,7 @@ void SummaryReporter::Finalize()
     printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.1");
     printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.1");
     printMemory();
+    printEditor();
     std::fflush (stdout);
 }
 

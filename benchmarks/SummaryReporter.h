@@ -10,7 +10,8 @@ namespace tarv::bench
 
 /** The console report, followed by the figures the benchmarks exist for:
     TARV's cost against the JUCE peer chain, the idle instance against the
-    busy one, and the memory per instance. Uses the median of the
+    busy one, the memory per instance and the editor's repaint and idle
+    costs. Uses the median of the
     repetitions when there are several, else the single run. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -28,6 +29,7 @@ private:
     double counter (const std::string& benchmark, const std::string& name) const;
     void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal);
     void printMemory() const;
+    void printEditor() const;
 
     std::map<std::string, Figures> figures;
     bool ratiosHeaded = false;

@@ -15,7 +15,7 @@ struct MainSliderRow
 };
 
 // nullptr text functions keep the parameter's own text.
-const std::array<MainSliderRow, TarvEditor::numMainSliders> mainSliderSpecs { {
+const std::array<MainSliderRow, 11> mainSliderRows { {
     { tarv::Param::sweep, "CONTRACT / BEATS", true, nullptr, nullptr },
     { tarv::Param::mix, "DRY / WET", true, tarv::text::percent, tarv::text::fromPercent },
     { tarv::Param::crush, "BIT CRUSH", true, tarv::text::percent, tarv::text::fromPercent },
@@ -37,7 +37,7 @@ struct DetailSliderRow
     const char* tooltip;
 };
 
-const std::array<DetailSliderRow, 3> detailSliderSpecs { {
+const std::array<DetailSliderRow, 3> detailSliderRows { {
     { tarv::Param::resonance, tarv::text::percent, tarv::text::fromPercent,
       "Emphasize the cutoff. High resonance can increase level; lower Output if needed." },
     { tarv::Param::roomTime, tarv::text::seconds, tarv::text::plainNumber,
@@ -46,9 +46,9 @@ const std::array<DetailSliderRow, 3> detailSliderSpecs { {
       "Dark to airy Room tail. Does not change the dry loop filter." },
 } };
 
-const juce::StringArray noteLengthItems { "1 bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128" };
 const juce::StringArray tailPresetItems { "Pluck", "Short", "Open", "Full" };
 constexpr double tailPresetDecays[] { 10.0, 35.0, 70.0, 100.0 };
+const juce::String customTail { "Custom tail" };
 
 void setTextFunctions (juce::Slider& slider, juce::String (*toText) (double), double (*fromText) (const juce::String&))
 {
@@ -61,11 +61,26 @@ void addItems (juce::ComboBox& box, const juce::StringArray& items)
 {
     box.addItemList (items, 1);
 }
+
+juce::AudioParameterChoice& choiceParameter (TarvProcessor& processor, tarv::Param param)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameterState().getParameter (tarv::idOf (param)));
+    jassert (choice != nullptr);
+    return *choice;
+}
+
+// A combo box bound to a choice parameter lists the parameter's own choices.
+void addChoices (juce::ComboBox& box, TarvProcessor& processor, tarv::Param param)
+{
+    addItems (box, choiceParameter (processor, param).choices);
+}
 } // namespace
 
 TarvEditor::TarvEditor (TarvProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p)
+      processor (p),
+      initialLength (choiceParameter (p, tarv::Param::initialLength)),
+      minimumLength (choiceParameter (p, tarv::Param::minimumLength))
 {
     // Read before anything resizes: setting the resize limits already runs
     // resized(), which stores the scale of that interim size.
@@ -74,6 +89,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
 
     setLookAndFeel (&look);
 
+    captureButton.setName (tarv::idOf (tarv::Param::capture));
     captureButton.setButtonText ("CAPTURE");
     captureButton.setClickingTogglesState (true);
     addAndMakeVisible (captureButton);
@@ -109,14 +125,14 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     tailPresetBox.onChange = [this] { applyTailPreset(); };
 
     filterModeBox.setComponentID ("filterMode");
-    addItems (filterModeBox, { "Low-pass", "High-pass", "Band-pass" });
+    addChoices (filterModeBox, processor, tarv::Param::filterMode);
     addAndMakeVisible (filterModeBox);
     filterModeAttachment = std::make_unique<ComboBoxAttachment> (state, tarv::idOf (tarv::Param::filterMode), filterModeBox);
 
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
     {
         auto& slider = detailSliders[i];
-        const auto& row = detailSliderSpecs[i];
+        const auto& row = detailSliderRows[i];
         slider.setComponentID (tarv::idOf (row.param));
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 23);
@@ -125,11 +141,13 @@ TarvEditor::TarvEditor (TarvProcessor& p)
         setTextFunctions (slider, row.toText, row.fromText);
     }
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
-        detailSliders[i].setTooltip (detailSliderSpecs[i].tooltip);
+        detailSliders[i].setTooltip (detailSliderRows[i].tooltip);
 
+    manualButton.setName (tarv::idOf (tarv::Param::manualMode));
     manualButton.setButtonText ("MANUAL");
     addAndMakeVisible (manualButton);
     manualAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::manualMode), manualButton);
+    hostButton.setName (tarv::idOf (tarv::Param::followHostTempo));
     hostButton.setButtonText ("HOST SYNC");
     addAndMakeVisible (hostButton);
     hostAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::followHostTempo), hostButton);
@@ -138,17 +156,20 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     const std::array<const char*, 2> loopCaptions { "INITIAL LOOP", "MINIMUM LOOP" };
     for (std::size_t i = 0; i < loopBoxes.size(); ++i)
     {
-        addItems (loopBoxes[i], noteLengthItems);
+        loopBoxes[i].setName (tarv::idOf (loopParams[i]));
+        addChoices (loopBoxes[i], processor, loopParams[i]);
         addAndMakeVisible (loopBoxes[i]);
         loopBoxAttachments[i] = std::make_unique<ComboBoxAttachment> (state, tarv::idOf (loopParams[i]), loopBoxes[i]);
         labels[i].setText (loopCaptions[i], juce::dontSendNotification);
         addAndMakeVisible (labels[i]);
     }
 
+    static_assert (mainSliderRows.size() == numMainSliders);
     for (std::size_t i = 0; i < mainSliders.size(); ++i)
     {
         auto& slider = mainSliders[i];
-        const auto& row = mainSliderSpecs[i];
+        const auto& row = mainSliderRows[i];
+        slider.setName (tarv::idOf (row.param));
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 22);
         addAndMakeVisible (slider);
@@ -198,6 +219,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     const auto size = tarv::window::sizeForScale (tarv::window::initialScale (storedScale, userArea));
     setSize (size.x, size.y);
 
+    shownReadouts = currentReadouts();
     startTimerHz (24);
 }
 
@@ -281,25 +303,19 @@ void TarvEditor::refreshCaptureText()
     captureButton.setButtonText (captureButton.getToggleState() ? "RELEASE" : "CAPTURE");
 }
 
-void TarvEditor::timerCallback()
+void TarvEditor::followDecayWithTailShape()
 {
-    // The tail-shape box follows the knob without running its own handler.
     const double decay = decaySlider.getValue();
     int presetId = 0;
     for (int i = 0; i < 4; ++i)
         if (presetId == 0 && std::abs (decay - tailPresetDecays[i]) < 0.05)
             presetId = i + 1;
 
+    // Without notification, so the box's own handler does not move the knob.
+    // setText repaints the box even when its text stays, so it is only called
+    // for a change.
     if (presetId != 0)
         tailPresetBox.setSelectedId (presetId, juce::dontSendNotification);
-    else
-        tailPresetBox.setText ("Custom tail", juce::dontSendNotification);
-
-    refreshCaptureText();
-
-    const bool manual = manualButton.getToggleState();
-    tightenSlider.setEnabled (manual);
-    mainSliders[0].setEnabled (! manual);
-
-    repaint();
+    else if (tailPresetBox.getSelectedId() != 0 || tailPresetBox.getText() != customTail)
+        tailPresetBox.setText (customTail, juce::dontSendNotification);
 }

@@ -6,19 +6,14 @@ namespace
 {
 using EditorLayout = EditorFixture;
 
-/** The 37 controls and labels that get the scale transform. */
+/** The 37 controls and labels that get the scale transform: every child
+    except the tooltip window and the framework's corner resizer. */
 std::vector<juce::Component*> scaledChildren (TarvEditor& e)
 {
-    std::vector<juce::Component*> result { &e.captureButton, &e.hostButton, &e.uiSizeBox, &e.tailPresetBox,
-                                           &e.filterModeBox, &e.manualButton, &e.tightenSlider, &e.decaySlider };
-    for (auto& c : e.detailSliders)
-        result.push_back (&c);
-    for (auto& c : e.loopBoxes)
-        result.push_back (&c);
-    for (auto& c : e.mainSliders)
-        result.push_back (&c);
-    for (auto& c : e.labels)
-        result.push_back (&c);
+    std::vector<juce::Component*> result;
+    for (auto* c : e.getChildren())
+        if (dynamic_cast<juce::TooltipWindow*> (c) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (c) == nullptr)
+            result.push_back (c);
     return result;
 }
 
@@ -56,32 +51,32 @@ TEST_F (EditorLayout, OpensAtTheStoredScale)
         openEditor();
         EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
-        EXPECT_EQ (editor->uiSizeBox.getText(), c.shown) << c.stored;
-        EXPECT_EQ (editor->uiSizeBox.getSelectedId(), c.selectedId) << c.stored;
+        EXPECT_EQ (box ("uiSize").getText(), c.shown) << c.stored;
+        EXPECT_EQ (box ("uiSize").getSelectedId(), c.selectedId) << c.stored;
         EXPECT_FLOAT_EQ (processor.uiScale(), tarv::window::scaleForSize (c.width, c.height)) << c.stored;
     }
 }
 
 TEST_F (EditorLayout, SizeBoxResizesTheWindowAndStoresTheScale)
 {
-    editor->uiSizeBox.setSelectedId (4, juce::sendNotificationSync);
+    box ("uiSize").setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->getBounds().getWidth(), 760);
     EXPECT_EQ (editor->getBounds().getHeight(), 700);
     EXPECT_EQ (processor.uiScale(), 1.0f);
 
-    editor->uiSizeBox.setSelectedId (5, juce::sendNotificationSync);
+    box ("uiSize").setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (editor->getWidth(), 950);
     EXPECT_EQ (editor->getHeight(), 875);
     EXPECT_EQ (processor.uiScale(), 1.25f);
-    EXPECT_EQ (editor->uiSizeBox.getText(), "125%");
+    EXPECT_EQ (box ("uiSize").getText(), "125%");
 }
 
 TEST_F (EditorLayout, ASizeBetweenTheChoicesShowsItsPercentWithoutSelection)
 {
     editor->setSize (673, 620); // what a 1000 x 700 user area gives the default scale
     EXPECT_FLOAT_EQ (processor.uiScale(), 673.0f / 760.0f);
-    EXPECT_EQ (editor->uiSizeBox.getText(), "89%");
-    EXPECT_EQ (editor->uiSizeBox.getSelectedId(), 0);
+    EXPECT_EQ (box ("uiSize").getText(), "89%");
+    EXPECT_EQ (box ("uiSize").getSelectedId(), 0);
 }
 
 TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
@@ -98,18 +93,18 @@ TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
     for (auto* c : children)
         EXPECT_EQ (c->getTransform(), juce::AffineTransform::scale (0.75f));
 
-    EXPECT_EQ (editor->tightenSlider.getBounds(), juce::Rectangle<int> (230, 105, 300, 226));
-    EXPECT_EQ (editor->decaySlider.getBounds(), juce::Rectangle<int> (42, 216, 146, 110));
-    EXPECT_EQ (editor->captureButton.getBounds(), juce::Rectangle<int> (270, 333, 220, 38));
-    EXPECT_EQ (editor->uiSizeBox.getBounds(), juce::Rectangle<int> (650, 24, 85, 28));
-    EXPECT_EQ (editor->loopBoxes[1].getBounds(), juce::Rectangle<int> (578, 151, 146, 35));
-    EXPECT_EQ (editor->mainSliders[4].getBounds(), juce::Rectangle<int> (605, 423, 130, 61));
-    EXPECT_EQ (editor->labels[2 + 4].getBounds(), juce::Rectangle<int> (605, 402, 130, 20));
-    EXPECT_EQ (editor->mainSliders[9].getBounds(), juce::Rectangle<int> (572, 636, 156, 39));
-    EXPECT_EQ (editor->detailSliders[2].getBounds(), juce::Rectangle<int> (612, 531, 96, 70));
-    EXPECT_EQ (editor->hostButton.getBounds(), juce::Rectangle<int> (587, 674, 145, 22));
+    EXPECT_EQ (slider ("tighten").getBounds(), juce::Rectangle<int> (230, 105, 300, 226));
+    EXPECT_EQ (slider ("decay").getBounds(), juce::Rectangle<int> (42, 216, 146, 110));
+    EXPECT_EQ (button ("capture").getBounds(), juce::Rectangle<int> (270, 333, 220, 38));
+    EXPECT_EQ (box ("uiSize").getBounds(), juce::Rectangle<int> (650, 24, 85, 28));
+    EXPECT_EQ (box ("end").getBounds(), juce::Rectangle<int> (578, 151, 146, 35));
+    EXPECT_EQ (slider ("tempo").getBounds(), juce::Rectangle<int> (605, 423, 130, 61));
+    EXPECT_EQ (caption ("MANUAL BPM").getBounds(), juce::Rectangle<int> (605, 402, 130, 20));
+    EXPECT_EQ (slider ("delay").getBounds(), juce::Rectangle<int> (572, 636, 156, 39));
+    EXPECT_EQ (slider ("roomTone").getBounds(), juce::Rectangle<int> (612, 531, 96, 70));
+    EXPECT_EQ (button ("host").getBounds(), juce::Rectangle<int> (587, 674, 145, 22));
     // At 75 % the host button shows in the window's bottom-right part.
-    EXPECT_EQ (editor->hostButton.getBoundsInParent(), juce::Rectangle<int> (440, 505, 109, 17));
+    EXPECT_EQ (button ("host").getBoundsInParent(), juce::Rectangle<int> (440, 505, 109, 17));
 
     // The tooltip window and the framework's corner resizer are left unscaled.
     int unscaled = 0;
@@ -120,7 +115,11 @@ TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
             ++unscaled;
         }
     EXPECT_EQ (unscaled, 2);
-    EXPECT_EQ (editor->tooltipWindow.getParentComponent(), editor.get());
+    int tooltipWindows = 0;
+    for (auto* c : editor->getChildren())
+        if (dynamic_cast<juce::TooltipWindow*> (c) != nullptr)
+            ++tooltipWindows;
+    EXPECT_EQ (tooltipWindows, 1) << "the tooltip window lives inside the editor";
 }
 
 TEST_F (EditorLayout, ResizeLimitsAndAspectRatio)

@@ -37,6 +37,7 @@ TEST_F (EditorPaint, FullDecayDrawsAFlatCurveAt280OverAFilledArea)
 {
     editor->setSize (760, 700);
     automate ("decay", 100.0f);
+    tick(); // the window shows a new value from the next refresh on
     const auto image = paintEditor();
     for (int x : { 560, 600, 650, 700 })
     {
@@ -51,6 +52,7 @@ TEST_F (EditorPaint, NoDecayDropsTheCurveToTheBaseline)
 {
     editor->setSize (760, 700);
     automate ("decay", 0.0f);
+    tick();
     const auto image = paintEditor();
     EXPECT_TRUE (coloursMatch (image.getPixelAt (650, 280), envelopeBackground)) << "no curve at the top";
     EXPECT_TRUE (coloursMatch (image.getPixelAt (650, 320), envelopeBackground)) << "no area under it";
@@ -61,11 +63,13 @@ TEST_F (EditorPaint, HeadingFollowsTheManualState)
 {
     std::unique_ptr<RecordingContext> frame;
     automate ("manualMode", 1.0f);
+    tick();
     paintEditor (&frame);
     EXPECT_TRUE (frame->drewText ("TIGHTEN / LOOP SPEED"));
     EXPECT_FALSE (frame->drewText ("TIGHTEN / AUTO SWEEP"));
 
     automate ("manualMode", 0.0f);
+    tick();
     paintEditor (&frame);
     EXPECT_TRUE (frame->drewText ("TIGHTEN / AUTO SWEEP"));
     EXPECT_FALSE (frame->drewText ("TIGHTEN / LOOP SPEED"));
@@ -75,6 +79,7 @@ TEST_F (EditorPaint, ReadoutsWithoutALoop)
 {
     // Defaults: 120 BPM, "start" 1/4, "end" 1/64, tighten 0, so L = 500 ms.
     automate ("decay", 35.0f);
+    tick();
     std::unique_ptr<RecordingContext> frame;
     paintEditor (&frame);
     EXPECT_TRUE (frame->drewText ("378.1 ms TAIL"));
@@ -82,8 +87,8 @@ TEST_F (EditorPaint, ReadoutsWithoutALoop)
     EXPECT_TRUE (frame->drewText ("Play audio, then CAPTURE / click again to RELEASE"));
 
     automate ("tighten", 100.0f); // fully tightened: 1/64 at 120 BPM
+    tick();
     paintEditor (&frame);
-    EXPECT_TRUE (frame->drewText ("0 ms"));
     EXPECT_TRUE (frame->drewText ("31.2 ms") || frame->drewText ("31.3 ms"));
 }
 
@@ -91,6 +96,7 @@ TEST_F (EditorPaint, ReadoutsWhileALoopPlays)
 {
     processor.publish (480.0f, 125.0f); // a quarter note at 125 BPM
     automate ("decay", 100.0f);
+    tick();
     std::unique_ptr<RecordingContext> frame;
     paintEditor (&frame);
     EXPECT_TRUE (frame->drewText ("LOOP 480.0 ms / 125.0 BPM"));
@@ -101,6 +107,7 @@ TEST_F (EditorPaint, ReadoutsWhileALoopPlays)
 TEST_F (EditorPaint, TextFontsColoursAndPlaces)
 {
     editor->setSize (950, 875); // positions are recorded in design units whatever the scale
+    const auto background = recordBackground();
     std::unique_ptr<RecordingContext> frame;
     paintEditor (&frame);
 
@@ -125,10 +132,11 @@ TEST_F (EditorPaint, TextFontsColoursAndPlaces)
         { "TIME", 11.0f, 0xffa8d5ff, 505.0f, 601.0f },
         { "TONE", 11.0f, 0xffa8d5ff, 612.0f, 708.0f },
         { "LIVE CAPTURE / v0.5.0", 10.0f, 0xff8da5a6, 32.0f, 34.0f },
+        { "0 ms", 11.0f, 0xff9de5d7, 546.0f, 548.0f },
     };
     for (const auto& c : cases)
     {
-        const auto glyphs = frame->find (c.text);
+        const auto glyphs = background->find (c.text);
         ASSERT_FALSE (glyphs.empty()) << c.text;
         EXPECT_EQ (glyphs.front().fontHeight, c.height) << c.text;
         EXPECT_TRUE (glyphs.front().bold) << c.text << ": every font is bold";

@@ -31,7 +31,9 @@ stage_done "normal tests"
 juce712=$(cd .. && pwd)/shared/juce-7.0.12
 if [ -f "$juce712/CMakeLists.txt" ]; then
     juce712_dir=build/juce712
-    cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce712"
+    # The states of the build above must pass to this one and back.
+    cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce712" \
+        -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
     cmake --build "$juce712_dir" -j "$jobs"
     stage_done "JUCE 7.0.12 build"
     ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs"

@@ -25,6 +25,23 @@ stage_done "normal build"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 stage_done "normal tests"
 
+# The same build and every suite once more against JUCE 7.0.12, the
+# framework whose identity hosts are meant to find, when a copy of it sits
+# beside the source tree (../shared/juce-7.0.12).
+juce712=$(cd .. && pwd)/shared/juce-7.0.12
+if [ -f "$juce712/CMakeLists.txt" ]; then
+    juce712_dir=build/juce712
+    # The states of the build above must pass to this one and back.
+    cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce712" \
+        -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
+    cmake --build "$juce712_dir" -j "$jobs"
+    stage_done "JUCE 7.0.12 build"
+    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs"
+    stage_done "JUCE 7.0.12 tests"
+else
+    echo "== JUCE 7.0.12 stage skipped: $juce712 is absent"
+fi
+
 sanitize_dir=build/sanitize
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARV_SANITIZE=ON -DTARV_FUZZ=ON

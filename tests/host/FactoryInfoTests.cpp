@@ -1,10 +1,18 @@
+#include "FrameworkVersion.h"
+#include "MemoryStream.h"
 #include "TarvBundle.h"
 #include "Vst3Strings.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
+ #include <pluginterfaces/base/iplugincompatibility.h>
+ #include <public.sdk/source/vst/moduleinfo/moduleinfoparser.h>
+#endif
+
 #include <cstring>
+#include <sstream>
 
 using namespace Steinberg;
 
@@ -15,6 +23,7 @@ struct ExpectedClass
     const char* category;
     const char* classId;                 // the VST3 string form
     std::array<std::uint8_t, 16> memory; // the same ID as a Linux build lays it out
+    const char* subCategories;
 };
 
 // Each ID is two fixed words followed by the manufacturer code "Ardx"
@@ -23,15 +32,26 @@ struct ExpectedClass
 // the string form is simply the 16 bytes in order.
 const ExpectedClass expectedClasses[] = {
     { "Audio Module Class", "ABCDEF019182FAEB4172647841727476", // words 0xABCDEF01, 0x9182FAEB
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 } },
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "Fx|Delay" },
     { "Component Controller Class", "ABCDEF011234ABCD4172647841727476", // words 0xABCDEF01, 0x1234ABCD
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 } },
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "Fx|Delay" },
+#if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
+    // JUCE 7.0.12 adds the class through which hosts ask which older
+    // classes this plug-in replaces. JUCE 7.0.5 lists only the two above.
+    { "Plugin Compatibility Class", "ABCDEF01C0DEF00D4172647841727476", // words 0xABCDEF01, 0xC0DEF00D
+      { 0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "" },
+#endif
 };
+
+// The framework writes the version of the SDK that it carries.
+#if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
+constexpr const char* expectedSdkVersion = "VST 3.7.8";
+#else
+constexpr const char* expectedSdkVersion = "VST 3.7.2"; // the SDK of Debian's JUCE 7.0.5
+#endif
 
 void expectTarvClasses (const std::vector<vst3host::ClassInfo>& classes)
 {
-    // JUCE 7.0.5 lists the component and the controller only; it has no
-    // "Plugin Compatibility Class".
     ASSERT_EQ (classes.size(), std::size (expectedClasses));
 
     for (size_t i = 0; i < classes.size(); ++i)
@@ -46,12 +66,11 @@ void expectTarvClasses (const std::vector<vst3host::ClassInfo>& classes)
         EXPECT_EQ (info.name, "Ardyx TARV");
         EXPECT_EQ (info.vendor, "Ardyx");
         EXPECT_EQ (info.version, "0.5.0");
-        EXPECT_EQ (info.subCategories, "Fx|Delay");
+        EXPECT_EQ (info.subCategories, expected.subCategories);
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_EQ (info.cardinality, 0x7FFFFFFF); // PClassInfo::kManyInstances
-        // The framework writes the version of the SDK that it carries.
-        EXPECT_EQ (info.sdkVersion, kVstVersionString);
-        EXPECT_EQ (info.sdkVersion, "VST 3.7.2"); // the SDK of Debian's JUCE 7.0.5
+        EXPECT_EQ (info.sdkVersion, expectedSdkVersion);
+        EXPECT_EQ (info.sdkVersion, kVstVersionString) << "the SDK headers of the framework in use";
     }
 }
 } // namespace
@@ -66,7 +85,7 @@ TEST_F (TarvBundle, FactoryNamesArdyxWithUnicodeClassInfo)
     EXPECT_EQ (info.flags, 16); // PFactoryInfo::kUnicode: class information is also there in UTF-16
 }
 
-TEST_F (TarvBundle, FactoryListsComponentThenController)
+TEST_F (TarvBundle, FactoryListsItsClassesInOrder)
 {
     expectTarvClasses (host.module().classes());
 }
@@ -112,3 +131,26 @@ TEST_F (TarvBundle, FactoryRefusesUnknownClassIds)
     EXPECT_NE (host.module().factory().createInstance (internalId, FUnknown::iid, &object), kResultOk);
     EXPECT_EQ (object, nullptr);
 }
+
+#if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
+TEST_F (TarvBundle, CompatibilityClassNamesNoOlderClassesThatThePluginReplaces)
+{
+    // A host asks this class whose projects the plug-in may take over; TARV
+    // replaces nothing, so the framework writes an empty JSON list.
+    TUID compatibilityId {};
+    std::memcpy (compatibilityId, expectedClasses[2].memory.data(), sizeof (TUID));
+    void* object = nullptr;
+    ASSERT_EQ (host.module().factory().createInstance (compatibilityId, IPluginCompatibility::iid, &object), kResultOk);
+    auto* compatibility = static_cast<IPluginCompatibility*> (object);
+
+    vst3host::MemoryStream json;
+    EXPECT_EQ (compatibility->getCompatibilityJSON (&json), kResultOk);
+    compatibility->release();
+
+    const std::string text (json.bytes().begin(), json.bytes().end());
+    std::ostringstream errors;
+    const auto replaced = ModuleInfoLib::parseCompatibilityJson (text, &errors);
+    ASSERT_TRUE (replaced.has_value()) << errors.str() << text;
+    EXPECT_TRUE (replaced->empty()) << text;
+}
+#endif

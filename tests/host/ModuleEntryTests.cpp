@@ -1,3 +1,4 @@
+#include "FrameworkVersion.h"
 #include "TarvBundle.h"
 
 #include <dlfcn.h>
@@ -61,15 +62,36 @@ TEST_F (TarvBundle, ModuleEntryAndExitNest)
     EXPECT_NE (host.createInstance(), nullptr);
 }
 
+#if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
+TEST_F (TarvBundle, GetPluginFactoryHandsOutANewFactoryOnEveryCall)
+{
+    const auto getFactory = reinterpret_cast<GetFactoryFunction> (host.module().symbol ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+
+    // JUCE 7.0.12 makes a factory per call, owned by the caller alone: one
+    // reference, so that the caller's release frees it.
+    auto* second = getFactory();
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second, &host.module().factory());
+    EXPECT_EQ (second->countClasses(), host.module().factory().countClasses());
+    EXPECT_EQ (second->addRef(), 2u);
+    EXPECT_EQ (second->release(), 1u);
+    EXPECT_EQ (second->release(), 0u);
+
+    // The host's own factory lives on.
+    EXPECT_NE (host.createInstance(), nullptr);
+}
+#else
 TEST_F (TarvBundle, GetPluginFactoryHandsOutOneSharedFactory)
 {
     const auto getFactory = reinterpret_cast<GetFactoryFunction> (host.module().symbol ("GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);
 
-    // The framework keeps one factory per module and adds a reference on
+    // JUCE 7.0.5 keeps one factory per module and adds a reference on
     // every further call, so the second call returns the same object with
     // two references: the host's first one and this one.
     auto* second = getFactory();
     EXPECT_EQ (second, &host.module().factory());
     EXPECT_EQ (second->release(), 1u);
 }
+#endif

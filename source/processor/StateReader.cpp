@@ -21,15 +21,16 @@ public:
         XML_SetElementHandler (parser, openElement, closeElement);
 
         // The framework writes no document type. Refusing every one keeps
-        // out entity declarations, whose expansion can grow without bound,
-        // attribute defaults and external subsets (expat itself never loads
-        // anything: that would take an external entity handler).
+        // out attribute defaults, external subsets and entity declarations,
+        // whose expansion can grow without bound; the entity handler
+        // refuses those on its own too. Expat itself loads nothing: that
+        // would take an external entity handler.
         XML_SetStartDoctypeDeclHandler (parser, refuseDoctype);
         XML_SetEntityDeclHandler (parser, refuseEntity);
     }
 
-    /** The root element once the whole text has parsed. */
-    juce::ValueTree tree() const { return stopped ? juce::ValueTree() : root; }
+    /** The root element, once the whole text has parsed without a stop. */
+    const juce::ValueTree& tree() const noexcept { return root; }
 
 private:
     static void XMLCALL openElement (void* self, const XML_Char* name, const XML_Char** attributes)
@@ -92,6 +93,8 @@ private:
     juce::ValueTree root;
     std::vector<juce::ValueTree> openElements;
     bool stopped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
 };
 } // namespace
 
@@ -108,6 +111,8 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes)
     if (declaredLength <= 0)
         return {};
 
+    // Cut as getXmlFromBinary cuts it: to the data that is there, then at
+    // the first zero, where its string ends.
     const char* const text = bytes + stateBlobHeaderBytes;
     auto length = static_cast<std::size_t> (juce::jmin (sizeInBytes - stateBlobHeaderBytes, declaredLength));
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
@@ -123,6 +128,7 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes)
     if (parser == nullptr)
         return {};
 
+    // A stop in a handler makes the parse fail too.
     TreeBuilder builder (parser.get());
     if (XML_Parse (parser.get(), text, static_cast<int> (length), XML_TRUE) != XML_STATUS_OK)
         return {};

@@ -18,9 +18,10 @@ inline constexpr std::size_t maxStateTextBytes = 256 * 1024;
     deep; the value tree and its XML writer recurse per level. */
 inline constexpr int maxStateXmlDepth = 64;
 
-/** The element in a blob made by copyXmlToBinary, built into a value tree
-    as ValueTree::fromXml would: every attribute a string property, every
-    child element a child, character data left out.
+/** The element in a blob made by copyXmlToBinary, as a value tree: every
+    attribute a string property (one named "base64:..." too, since states
+    hold no binary values), every child element a child, character data
+    left out.
 
     The text ends where the framework's reader ends it: at the length field,
     the end of the data or the first zero byte. It must be well-formed XML

@@ -17,8 +17,8 @@
 #include "processor/StateReader.h"
 #include "processor/TarvProcessor.h"
 #include "support/ProcessorSnapshot.h"
+#include "support/StateBlob.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +29,7 @@
 namespace
 {
 using tarv::fuzz::require;
+using tarv::test::envelope;
 
 using Snapshot = tarv::test::ProcessorSnapshot;
 
@@ -104,17 +105,6 @@ void checkRestoredState (TarvProcessor& processor)
     require (std::memcmp (first.values.data(), again.values.data(), sizeof (first.values)) == 0,
              "save and restore changed a value");
     require (first.uiScale == again.uiScale, "save and restore changed uiScale");
-}
-
-juce::MemoryBlock envelope (const std::string& text)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (static_cast<int> (tarv::stateBlobMagic));
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
 }
 } // namespace
 

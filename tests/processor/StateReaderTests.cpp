@@ -1,4 +1,5 @@
 #include "processor/StateReader.h"
+#include "support/StateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,6 +9,8 @@
 
 namespace
 {
+using tarv::test::envelope;
+
 std::string repeated (const std::string& piece, int times)
 {
     std::string text;
@@ -17,19 +20,6 @@ std::string repeated (const std::string& piece, int times)
 }
 
 std::string nested (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); }
-
-/** The framework's envelope around a text written by hand: magic word,
-    little-endian byte count, the text, one zero. */
-juce::MemoryBlock envelope (const std::string& text)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (static_cast<int> (tarv::stateBlobMagic));
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
-}
 
 juce::ValueTree read (const juce::MemoryBlock& blob)
 {

@@ -1,5 +1,6 @@
 #include "ProcessorRig.h"
 #include "support/ProcessorSnapshot.h"
+#include "support/StateBlob.h"
 #include "processor/StateReader.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace
 {
 using tarv::Param;
 using tarv::test::ProcessorRig;
+using tarv::test::envelope;
 
 float valueOf (const TarvProcessor& processor, Param p) { return processor.rawValues[static_cast<std::size_t> (p)]->load(); }
 float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
@@ -35,19 +37,6 @@ std::unique_ptr<juce::XmlElement> savedXml (TarvProcessor& processor)
 {
     const auto blob = save (processor);
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
-}
-
-/** copyXmlToBinary's envelope written by hand, so that tests can damage it:
-    magic word, little-endian byte count of the text, the text, one zero. */
-juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = tarv::stateBlobMagic)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (static_cast<int> (magic));
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
 }
 
 void setLengthField (juce::MemoryBlock& blob, juce::uint32 length)

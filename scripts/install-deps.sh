@@ -9,6 +9,8 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+    # Saved states are parsed with expat.
+    libexpat1-dev
     # JUCE on Linux scans the font folders listed in /etc/fonts/fonts.conf
     # (from fontconfig-config) and takes "DejaVu Sans" as its default
     # sans-serif face when no Verdana, Bitstream Vera, Luxi or Liberation is

@@ -1,4 +1,4 @@
-#include "StateBlobReader.h"
+#include "StateReader.h"
 #include "TarvProcessor.h"
 
 #include <algorithm>
@@ -18,6 +18,14 @@ const juce::Identifier uiScaleKey { "uiScale" };
 bool carries (const juce::ValueTree& child, const char* id)
 {
     return child.getProperty (idKey).toString() == id;
+}
+
+/** A captured loop is audio, which the state never holds. */
+void forceCaptureOff (juce::ValueTree& state)
+{
+    for (auto child : state)
+        if (carries (child, tarv::idOf (tarv::Param::capture)))
+            child.setProperty (valueKey, 0.0, nullptr);
 }
 
 bool anyChildCarries (const juce::ValueTree& state, const char* id)
@@ -118,14 +126,9 @@ void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    // A captured loop is audio, which the state never holds.
     state.setProperty (captureKey, false, nullptr);
     state.setProperty (uiScaleKey, static_cast<double> (uiScale()), nullptr);
-
-    for (auto child : state)
-        if (carries (child, tarv::idOf (tarv::Param::capture)))
-            child.setProperty (valueKey, 0.0, nullptr);
-
+    forceCaptureOff (state);
     replaceNanValues (state);
 
     if (const auto xml = state.createXml())
@@ -134,19 +137,14 @@ void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // An exact comparison: XmlElement::hasTagName ignores case.
-    const auto xml = tarv::readStateXml (data, sizeInBytes);
-    if (xml == nullptr || xml->getTagName() != "TARV_STATE")
+    // Identifiers compare exactly, case included.
+    auto state = tarv::readStateTree (data, sizeInBytes);
+    if (! state.hasType ("TARV_STATE"))
         return;
 
-    auto state = juce::ValueTree::fromXml (*xml);
     fillInMissingParameters (state);
     keepParametersThatNoChildCarries (state, parameters);
-
-    for (auto child : state)
-        if (carries (child, tarv::idOf (tarv::Param::capture)))
-            child.setProperty (valueKey, 0.0, nullptr);
-
+    forceCaptureOff (state);
     replaceNanValues (state);
 
     storedUiScale.exchange (restoredUiScale (state));

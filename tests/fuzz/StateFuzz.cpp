@@ -5,21 +5,21 @@
 // - a blob without copyXmlToBinary's envelope (8 bytes or fewer, another
 //   magic word, a length field of 0 or less) is refused;
 // - a refused blob changes nothing: parameters, uiScale, no reset request;
-// - a blob is taken exactly when it holds a "TARV_STATE" element, and then
-//   capture is off, uiScale is finite within 0.6..1.25, every parameter is
-//   finite within its range, and saving and restoring that state into a new
-//   instance reproduces every value bit for bit;
-// - the text check before JUCE's parser keeps to the parser: what it lets
-//   through never nests deeper than its limit, and where it expects the
-//   parser to fail on plain ASCII without entities, the parser does fail.
+// - a blob is taken exactly when the state reader finds a "TARV_STATE"
+//   element in it, and then capture is off, uiScale is finite within
+//   0.6..1.25, every parameter is finite within its range, and saving and
+//   restoring that state into a new instance reproduces every value bit for
+//   bit;
+// - every tree the reader builds keeps to its depth limit, and what the
+//   framework's writer makes of it reads back as the same tree.
 
 #include "FuzzSupport.h"
-#include "processor/StateBlobReader.h"
+#include "processor/StateReader.h"
 #include "processor/TarvProcessor.h"
 #include "support/RawParameterValue.h"
 #include "support/ProcessorSnapshot.h"
+#include "support/StateBlob.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -30,8 +30,7 @@
 namespace
 {
 using tarv::fuzz::require;
-
-constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
+using tarv::test::envelope;
 
 using Snapshot = tarv::test::ProcessorSnapshot;
 
@@ -49,16 +48,16 @@ void setUp (TarvProcessor& processor)
     processor.setUiScale (0.77f);
 }
 
-int depthOf (const juce::XmlElement& root)
+int depthOf (const juce::ValueTree& root)
 {
     int deepest = 0;
-    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    std::vector<std::pair<juce::ValueTree, int>> pending { { root, 1 } };
     while (! pending.empty())
     {
-        const auto [element, depth] = pending.back();
+        const auto [tree, depth] = pending.back();
         pending.pop_back();
         deepest = std::max (deepest, depth);
-        for (const auto* child : element->getChildIterator())
+        for (const auto& child : tree)
             pending.push_back ({ child, depth + 1 });
     }
     return deepest;
@@ -66,49 +65,18 @@ int depthOf (const juce::XmlElement& root)
 
 bool hasEnvelope (const std::uint8_t* data, std::size_t size)
 {
-    return size > 8 && juce::ByteOrder::littleEndianInt (data) == blobMagic
+    return size > 8 && juce::ByteOrder::littleEndianInt (data) == tarv::stateBlobMagic
         && static_cast<int> (juce::ByteOrder::littleEndianInt (data + 4)) > 0;
 }
 
-/** The text as getXmlFromBinary cuts it. */
-std::string textOf (const std::uint8_t* data, std::size_t size)
+void checkTree (const juce::ValueTree& tree)
 {
-    const auto declared = static_cast<std::size_t> (juce::ByteOrder::littleEndianInt (data + 4));
-    return std::string (reinterpret_cast<const char*> (data + 8), std::min (size - 8, declared));
-}
+    require (depthOf (tree) <= tarv::maxStateXmlDepth, "the reader built too deep a tree");
 
-/** Printable ASCII with tab, LF and CR, no entity, no processing
-    instruction but a leading header (JUCE 7.0.5's parser can loop for ever
-    on one inside an element, even after an error), and short enough that
-    its recursion is safe whatever the nesting. */
-bool parserIsSafeOn (const std::string& text)
-{
-    if (text.size() > 2048)
-        return false;
-    const auto firstInstruction = text.find ("<?");
-    if (firstInstruction != std::string::npos
-        && (text.find_first_not_of (" \t\r\n") != firstInstruction || text.find ("<?", firstInstruction + 2) != std::string::npos))
-        return false;
-    for (const char c : text)
-        if (c == '&' || ! ((c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r'))
-            return false;
-    return true;
-}
-
-void checkTextCheck (const std::string& text)
-{
-    const auto verdict = tarv::checkStateXmlText (text.data(), text.size());
-
-    if (verdict == tarv::StateTextVerdict::readable)
-    {
-        if (const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))))
-            require (depthOf (*xml) <= tarv::maxStateXmlDepth, "the text check let too deep a document through");
-    }
-    else if (verdict == tarv::StateTextVerdict::parserFails && parserIsSafeOn (text))
-    {
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
-        require (xml == nullptr, "the text check expected the parser to fail, and it read an element");
-    }
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), written);
+    const auto again = tarv::readStateTree (written.getData(), static_cast<int> (written.getSize()));
+    require (again.isEquivalentTo (tree), "what the framework wrote of a tree did not read back as that tree");
 }
 
 void checkRestoredState (TarvProcessor& processor)
@@ -139,17 +107,6 @@ void checkRestoredState (TarvProcessor& processor)
              "save and restore changed a value");
     require (first.uiScale == again.uiScale, "save and restore changed uiScale");
 }
-
-juce::MemoryBlock envelope (const std::string& text)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (static_cast<int> (blobMagic));
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
-}
 } // namespace
 
 void tarv::fuzz::writeSeeds (const juce::File& dir)
@@ -173,9 +130,11 @@ void tarv::fuzz::writeSeeds (const juce::File& dir)
     randomSeed ("odd-values", envelope (header + R"(<TARV_STATE uiScale="nan"><PARAM id="tempo" value="1e999"/>)"
                                            R"(<PARAM id="mix" value="nan"/><PARAM id="decay" value="-inf"/><PARAM id="host"/>)"
                                            R"(<PARAM id="mix" value=" 0.25x"/><OTHER id="crush" value="abc"/></TARV_STATE>)"));
-    randomSeed ("markup", envelope (header + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]><!-- c --><?pi?>"
-                                       "<TARV_STATE a='&amp;&#60;&#x3e;' uiScale=\"1\"><!-- c --><![CDATA[ <x> ]]>text"
+    randomSeed ("markup", envelope (header + "<!-- c --><?pi?>"
+                                       "<TARV_STATE a='&amp;&#60;&#x3e;&#233;' uiScale=\"1\"><!-- c --><![CDATA[ <x> ]]>text"
                                        "<N><N><PARAM id=\"mix\" value=\"0.1\"/></N></N></TARV_STATE>"));
+    randomSeed ("doctype", envelope (header + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]>"
+                                        "<TARV_STATE uiScale=\"&e;\"><PARAM id=\"mix\" value=\"0.1\"/></TARV_STATE>"));
     randomSeed ("foreign", envelope (header + R"(<OTHER_PLUGIN version="3"><PARAM id="mix" value="0"/></OTHER_PLUGIN>)"));
 }
 
@@ -191,14 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (data, static_cast<int> (size));
     const bool restored = processor.isResetPending();
 
-    const auto xml = tarv::readStateXml (data, static_cast<int> (size));
-    const bool holdsState = xml != nullptr && xml->getTagName() == "TARV_STATE";
-    require (restored == holdsState, "taken without a TARV_STATE element, or refused with one");
+    const auto tree = tarv::readStateTree (data, static_cast<int> (size));
+    require (restored == tree.hasType ("TARV_STATE"), "taken without a TARV_STATE element, or refused with one");
+    require (hasEnvelope (data, size) || ! tree.isValid(), "read without copyXmlToBinary's envelope");
 
-    if (hasEnvelope (data, size))
-        checkTextCheck (textOf (data, size));
-    else
-        require (! restored, "taken without copyXmlToBinary's envelope");
+    if (tree.isValid())
+        checkTree (tree);
 
     if (restored)
         checkRestoredState (processor);

@@ -1,6 +1,10 @@
 #include "TarvBundle.h"
 #include "Vst3ParameterId.h"
 
+// A plain constant of the plug-in's: the suite still links nothing of it.
+#include "../../source/processor/StateEnvelope.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +12,13 @@ using namespace Steinberg;
 
 namespace
 {
+constexpr Vst::ParamID bypassId = 0x62797073; // 'byps'
+
+bool endsWith (const std::vector<std::uint8_t>& bytes, const std::string& suffix)
+{
+    return bytes.size() >= suffix.size() && std::equal (suffix.rbegin(), suffix.rend(), bytes.rbegin());
+}
+
 /** Normalised values a host might have automated, on the parameters' grids
     so that they come back exactly. */
 struct Setting
@@ -59,7 +70,7 @@ TEST_F (TarvBundle, ComponentStateRestoresTheParametersInAnotherInstance)
     ASSERT_GT (state.size(), 8u);
     std::uint32_t magic = 0;
     std::memcpy (&magic, state.data(), sizeof (magic));
-    EXPECT_EQ (magic, 0x21324356u) << "the framework's XML envelope";
+    EXPECT_EQ (magic, tarv::stateBlobMagic) << "the framework's XML envelope";
     const std::string text (state.begin(), state.end());
     EXPECT_NE (text.find ("<TARV_STATE"), std::string::npos);
 
@@ -91,4 +102,31 @@ TEST_F (TarvBundle, TwoInstancesSaveAndRestoreIndependently)
     ASSERT_EQ (second->setComponentState (firstState), kResultTrue);
     EXPECT_NEAR (first->controller().getParamNormalized (vst3IdOf ("mix")), 0.75, 1.0e-6);
     EXPECT_NEAR (second->controller().getParamNormalized (vst3IdOf ("mix")), 0.25, 1.0e-6);
+}
+
+TEST_F (TarvBundle, ComponentStateCarriesTheBypassToAnotherInstance)
+{
+    auto source = activeInstance (host);
+    vst3host::ParameterChanges changes;
+    changes.add (bypassId, 1.0);
+    processOnce (*source, changes);
+
+    // The framework appends its private record of the bypass to the
+    // plug-in's own state, marked at the very end.
+    const auto state = source->componentState();
+    EXPECT_TRUE (endsWith (state, "JUCEPrivateData"));
+
+    auto restored = host.createInstance();
+    EXPECT_EQ (restored->controller().getParamNormalized (bypassId), 0.0);
+
+    ASSERT_EQ (restored->setComponentState (state), kResultTrue);
+    EXPECT_EQ (restored->controller().getParamNormalized (bypassId), 1.0);
+
+    // The controller tells the host to re-read every parameter value.
+    const auto events = restored->componentHandler().events();
+    EXPECT_TRUE (std::any_of (events.begin(), events.end(), [] (const auto& event)
+    {
+        return event.call == vst3host::ComponentHandler::Call::restartComponent
+            && (event.flags & Vst::kParamValuesChanged) != 0;
+    }));
 }

@@ -1,6 +1,7 @@
 #include "ProcessorRig.h"
 #include "support/ProcessorSnapshot.h"
-#include "processor/StateBlobReader.h"
+#include "support/StateBlob.h"
+#include "processor/StateReader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ namespace
 {
 using tarv::Param;
 using tarv::test::ProcessorRig;
-
-constexpr juce::uint32 blobMagic = 0x21324356; // copyXmlToBinary's header word
+using tarv::test::envelope;
 
 float valueOf (const TarvProcessor& processor, Param p) { return tarv::test::rawValue (processor, p).load(); }
 float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
@@ -37,19 +37,6 @@ std::unique_ptr<juce::XmlElement> savedXml (TarvProcessor& processor)
 {
     const auto blob = save (processor);
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
-}
-
-/** copyXmlToBinary's envelope written by hand, so that tests can damage it:
-    magic word, little-endian byte count of the text, the text, one zero. */
-juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = blobMagic)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (static_cast<int> (magic));
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return blob;
 }
 
 void setLengthField (juce::MemoryBlock& blob, juce::uint32 length)
@@ -167,7 +154,7 @@ TEST (StateSave, WrapsTheXmlInTheFrameworksEnvelope)
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
     ASSERT_GT (blob.getSize(), 9u);
 
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), blobMagic);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), tarv::stateBlobMagic);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9) << "text bytes, without the zero";
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
@@ -406,11 +393,12 @@ TEST (StateRestore, UnknownChildrenAndRootAttributesAreSavedAgain)
     UsedProcessor rig;
     const std::string extra = R"(  <PARAM id="futureKnob" value="3"/>)" "\n"
                               R"(  <NOTES text="take 3" colour="red"><INNER/></NOTES>)" "\n";
-    restoreText (rig.processor, stateText (projectValues, R"(capture="1" uiScale="1.0" author="someone")", extra));
+    restoreText (rig.processor, stateText (projectValues, R"(capture="1" uiScale="1.0" author="someone" base64:notes="100000000.AAAA")", extra));
 
     const auto xml = savedXml (rig.processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("author"), "someone");
+    EXPECT_EQ (xml->getStringAttribute ("base64:notes"), "100000000.AAAA") << "text, never decoded as binary";
     EXPECT_EQ (xml->getStringAttribute ("capture"), "0");
 
     const auto* future = xml->getChildByAttribute ("id", "futureKnob");
@@ -493,8 +481,6 @@ std::vector<BlobCase> unreadableBlobs()
                        envelope (R"(<!DOCTYPE TARV_STATE [<!ENTITY x "a&x;b">]><TARV_STATE uiScale="&x;"/>)") });
     cases.push_back ({ "a hex reference at the end", envelope (R"(<TARV_STATE uiScale="1"><PARAM id="mix" value="0"/>&#x1)") });
     cases.push_back ({ "a truncated UTF-8 sequence", envelope ("<TARV_STATE uiScale=\"1\"><PARAM id=\"mix\" value=\"0\"/>\xF1") });
-    cases.push_back ({ "a binary attribute with a made-up size",
-                       envelope (stateText (projectValues, R"(uiScale="1" base64:notes="100000000.AAAA")")) });
     cases.push_back ({ "a repeated root attribute", envelope (stateText (projectValues, R"(uiScale="2" uiScale="junk")")) });
     cases.push_back ({ "a state above the size cap",
                        envelope (stateText (projectValues, "uiScale=\"1\" pad=\"" + std::string (tarv::maxStateTextBytes, 'x') + "\"")) });

@@ -90,7 +90,7 @@ AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFor
                             + juce::String (sampleRate) + " Hz";
         const auto rates = format->getPossibleSampleRates();
         if (! rates.contains (static_cast<int> (sampleRate)) || static_cast<int> (sampleRate) != sampleRate)
-            throw RenderError (prefix + ": " + outputFormat.formatName + " takes " + rateList (rates)
+            throw RenderError (prefix + ": that format takes " + rateList (rates)
                                + " Hz; write a .wav instead, or resample the input first, for example: sox IN -r "
                                + juce::String (nearestRate (rates, sampleRate)) + " OUT");
         throw RenderError (prefix + ": its encoder does not take " + channelsName (numChannels) + " "

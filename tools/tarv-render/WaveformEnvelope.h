@@ -21,6 +21,7 @@ public:
 
     int getNumChannels() const { return static_cast<int> (buckets.size()); }
     juce::int64 getLength() const { return length; }
+    juce::int64 getFramesPerBucket() const { return framesPerBucket; }
 
     /** The lowest and highest sample of channel in frames [first, last),
         widened to whole buckets; first must be below getLength(). */

@@ -24,6 +24,10 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         { "content no reader takes", { "@text.wav", "@out.wav" },
           { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC or Ogg Vorbis file", "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
         { "an MP3 under a WAV name", { "@song.wav", "@out.wav" }, { "song.wav", "looks like an MP3 file" } },
+        { "a WAV header without its chunks", { "@broken.wav", "@out.wav" },
+          { "broken.wav", "first bytes announce WAV, but its header is damaged" } },
+        { "Ogg that holds Opus", { "@voice.ogg", "@out.wav" },
+          { "voice.ogg", "first bytes announce Ogg Vorbis", "looks like an Ogg Opus file" } },
         { "input below the plug-in's rates", { "@low.wav", "@out.wav" },
           { "low.wav", "4000 Hz", "8000 to 384000 Hz", "sox \"low.wav\" -r 8000" } },
         { "input above the plug-in's rates", { "@high.wav", "@out.wav" },
@@ -60,6 +64,8 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         writeWav (folder.file ("three.wav"), noise (3, 480), 48000.0);
         folder.file ("text.wav").replaceWithText ("not audio at all");
         folder.file ("song.wav").replaceWithData ("ID3\x04\0\0\0\0\0\0", 10);
+        folder.file ("broken.wav").replaceWithData ("RIFF\x04\0\0\0WAVE", 12);
+        folder.file ("voice.ogg").replaceWithData ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead\x01\x02", 38);
         writeWav (folder.file ("low.wav"), noise (1, 40), 4000.0, 16);
         writeWav (folder.file ("high.wav"), noise (1, 7680), 768000.0, 16);
         writeWav (folder.file ("odd-rate.wav"), noise (1, 960), 96001.0, 16);

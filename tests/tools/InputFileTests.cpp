@@ -26,15 +26,20 @@ enum class Kind
     returns that file: the reference that JUCE's reader decodes. */
 juce::File writeReference (const ScratchFolder& folder, Kind kind)
 {
-    const auto audio = noise (2, oneSecond);
-    switch (kind)
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Writer
     {
-        case Kind::wav: { juce::WavAudioFormat f; writeAudio (folder.file ("ref.wav"), f, audio, rate, 16); return folder.file ("ref.wav"); }
-        case Kind::aiff: { juce::AiffAudioFormat f; writeAudio (folder.file ("ref.aiff"), f, audio, rate, 24); return folder.file ("ref.aiff"); }
-        case Kind::flac: { juce::FlacAudioFormat f; writeAudio (folder.file ("ref.flac"), f, audio, rate, 16); return folder.file ("ref.flac"); }
-        case Kind::ogg: { juce::OggVorbisAudioFormat f; writeAudio (folder.file ("ref.ogg"), f, audio, rate, 32); return folder.file ("ref.ogg"); }
-    }
-    return {};
+        juce::AudioFormat& format;
+        const char* name;
+        int bits;
+    };
+    const Writer writers[] { { wav, "ref.wav", 16 }, { aiff, "ref.aiff", 24 }, { flac, "ref.flac", 16 }, { ogg, "ref.ogg", 32 } };
+    const auto& writer = writers[static_cast<int> (kind)];
+    writeAudio (folder.file (writer.name), writer.format, noise (2, oneSecond), rate, writer.bits);
+    return folder.file (writer.name);
 }
 
 /** Runs tarv-render with no score over input. With no capture the plug-in

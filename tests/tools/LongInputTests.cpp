@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define TARV_SANITIZED 1
@@ -16,24 +14,6 @@
 namespace
 {
 using namespace tarv::render::testing;
-
-/** A 16-bit stereo WAV of frames of silence that costs no disk: JUCE writes
-    the header of an empty file, the sizes in it are set for frames, and the
-    file is extended to hold them as a sparse file (a hole reads as zeros). */
-void writeSilentWav (const juce::File& file, juce::int64 frames, double sampleRate)
-{
-    writeWav (file, juce::AudioBuffer<float> (2, 0), sampleRate, 16);
-    juce::MemoryBlock header;
-    ASSERT_TRUE (file.loadFileAsData (header));
-    const auto headerSize = header.getSize();
-    ASSERT_EQ (std::memcmp (header.begin() + headerSize - 8, "data", 4), 0) << "the data chunk ends the header";
-
-    const auto dataBytes = static_cast<juce::uint32> (frames * 4);
-    putLittleEndian32 (header, 4, static_cast<juce::uint32> (headerSize - 8) + dataBytes);
-    putLittleEndian32 (header, headerSize - 4, dataBytes);
-    ASSERT_TRUE (file.replaceWithData (header.getData(), headerSize));
-    std::filesystem::resize_file (file.getFullPathName().toStdString(), headerSize + dataBytes);
-}
 
 // Memory must not grow with the input. The render runs in a child whose
 // address space is capped at 256 MB; holding this input and its output as

@@ -112,4 +112,22 @@ TEST (OutputFiles, AnImpossibleFlacRateFailsBeforeRendering)
     EXPECT_LT (elapsedMs, 1000.0) << "a render of the five minutes would take seconds";
     EXPECT_EQ (folder.names(), before);
 }
+
+// AIFF keeps its sizes in 32 bits. An input whose header gives a length
+// that would not fit is refused at once; a sparse file stands in for the
+// five hours at 48 kHz, so nothing of it is on the disk.
+TEST (OutputFiles, AnAiffLongerThanFourGigabytesIsRefusedBeforeRendering)
+{
+    ScratchFolder folder;
+    constexpr juce::int64 fiveHours = 5 * 3600 * 48000; // 3.5 GB of 16-bit stereo WAV, 5.2 GB as 24-bit AIFF
+    writeSilentWav (folder.file ("long.wav"), fiveHours, rate);
+    const auto before = folder.names();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto result = runRender ({ folder.path ("long.wav"), folder.path ("out.aiff") });
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0) << "refused without rendering";
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("out.aiff\": 5.0 hours of audio do not fit in AIFF's 4 GB")) << result.output;
+    EXPECT_EQ (folder.names(), before);
+}
 } // namespace

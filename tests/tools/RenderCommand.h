@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace tarv::render::testing
@@ -115,6 +116,24 @@ inline void putLittleEndian32 (juce::MemoryBlock& bytes, size_t offset, juce::ui
 {
     for (size_t i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<char> ((value >> (8 * i)) & 0xff);
+}
+
+/** A 16-bit stereo WAV of frames of silence that costs no disk: JUCE writes
+    the header of an empty file, the sizes in it are set for frames, and the
+    file is extended to hold them as a sparse file (a hole reads as zeros). */
+inline void writeSilentWav (const juce::File& file, juce::int64 frames, double sampleRate)
+{
+    writeWav (file, juce::AudioBuffer<float> (2, 0), sampleRate, 16);
+    juce::MemoryBlock header;
+    ASSERT_TRUE (file.loadFileAsData (header));
+    const auto headerSize = header.getSize();
+    ASSERT_EQ (std::memcmp (header.begin() + headerSize - 8, "data", 4), 0) << "the data chunk ends the header";
+
+    const auto dataBytes = static_cast<juce::uint32> (frames * 4);
+    putLittleEndian32 (header, 4, static_cast<juce::uint32> (headerSize - 8) + dataBytes);
+    putLittleEndian32 (header, headerSize - 4, dataBytes);
+    ASSERT_TRUE (file.replaceWithData (header.getData(), headerSize));
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), headerSize + dataBytes);
 }
 
 /** Uniform noise at a quarter of full scale, the same every time. */

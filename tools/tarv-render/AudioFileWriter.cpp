@@ -39,6 +39,11 @@ int nearestRate (const juce::Array<int>& rates, double sampleRate)
 }
 
 juce::String channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
+
+/** AIFF keeps its sizes in 32 bits; JUCE's writer stops just short of 4 GB.
+    WAV turns into RF64 past 4 GB and FLAC counts in 36 bits, so only AIFF
+    has a length it cannot hold. */
+constexpr juce::int64 aiffMaxDataBytes = 0xfff00000;
 } // namespace
 
 juce::String OutputFormat::describe() const
@@ -75,11 +80,18 @@ OutputFormat chooseOutputFormat (const juce::File& target, int requestedBits)
 }
 
 AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFormat& outputFormat, int numChannels,
-                                  double sampleRate)
+                                  double sampleRate, std::optional<juce::int64> expectedLength)
     : target (destination), file (destination)
 {
     const auto format = writableFormatFor (target);
     jassert (format != nullptr);
+
+    const bool isAiff = dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr;
+    const auto bytesPerFrame = numChannels * outputFormat.bitsPerSample / 8;
+    if (isAiff && expectedLength.has_value() && *expectedLength * bytesPerFrame >= aiffMaxDataBytes)
+        throw RenderError ("cannot write AIFF \"" + target.getFullPathName() + "\": "
+                           + juce::String (static_cast<double> (*expectedLength) / sampleRate / 3600.0, 1)
+                           + " hours of audio do not fit in AIFF's 4 GB; write a .wav (it becomes RF64) or a .flac");
 
     auto stream = file.lendStream();
     writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),

@@ -27,12 +27,14 @@ OutputFormat chooseOutputFormat (const juce::File& target, int requestedBits);
 /** Encodes the rendered audio into a file block by block, through a
     ReplacingFile. The encoder is made with the writer, before anything is
     rendered, so a channel count, sample rate or bit depth that the format
-    cannot take is refused at once. */
+    cannot take is refused at once, and so is a known length that it cannot
+    hold. */
 class AudioFileWriter : public AudioSink
 {
 public:
     /** Throws RenderError. */
-    AudioFileWriter (const juce::File& target, const OutputFormat& format, int numChannels, double sampleRate);
+    AudioFileWriter (const juce::File& target, const OutputFormat& format, int numChannels, double sampleRate,
+                     std::optional<juce::int64> expectedLength);
 
     /** Throws RenderError when the encoder or the disk fails. */
     void write (const juce::AudioBuffer<float>& block, int numSamples) override;

@@ -52,7 +52,7 @@ juce::String hexAndText (const juce::MemoryBlock& bytes, size_t count)
 
 Container identifyContainer (const juce::MemoryBlock& bytes)
 {
-    if ((hasAt (bytes, 0, "RIFF") || hasAt (bytes, 0, "RF64") || hasAt (bytes, 0, "BW64")) && hasAt (bytes, 8, "WAVE"))
+    if ((hasAt (bytes, 0, "RIFF") || hasAt (bytes, 0, "RF64")) && hasAt (bytes, 8, "WAVE"))
         return Container::wav;
     if (hasAt (bytes, 0, "FORM") && (hasAt (bytes, 8, "AIFF") || hasAt (bytes, 8, "AIFC")))
         return Container::aiff;

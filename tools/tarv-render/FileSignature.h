@@ -18,8 +18,8 @@ enum class Container
 /** How many leading bytes identifyContainer and describeLeadingBytes look at. */
 inline constexpr int signatureLength = 40;
 
-/** The container that a file's first bytes announce: RIFF, RF64 or BW64
-    with WAVE; FORM with AIFF or AIFC; fLaC; OggS. unknown when none does. */
+/** The container that a file's first bytes announce: RIFF or RF64 with
+    WAVE; FORM with AIFF or AIFC; fLaC; OggS. unknown when none does. */
 Container identifyContainer (const juce::MemoryBlock& firstBytes);
 
 /** The container that a file name's extension suggests, for files whose

@@ -34,7 +34,6 @@ public:
     {
         return totalSamples > 0 ? std::optional<juce::int64> (totalSamples) : std::nullopt;
     }
-    Container getContainer() const override { return Container::flac; }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override

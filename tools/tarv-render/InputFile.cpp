@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "FileSignature.h"
 #include "FlacInput.h"
 #include "RenderError.h"
 
@@ -47,7 +48,7 @@ class ReaderInput final : public InputFile
 {
 public:
     ReaderInput (Container kind, std::unique_ptr<juce::AudioFormatReader> juceReader, MissingByteCounter* counter)
-        : container (kind), reader (std::move (juceReader)), pcmStream (counter)
+        : reader (std::move (juceReader)), pcmStream (counter)
     {
         if (pcmStream == nullptr)
         {
@@ -61,7 +62,7 @@ public:
         // is read up to the end of the file, past 4 GB too.
         const juce::int64 fileBytes = pcmStream->getTotalLength();
         const juce::int64 holdsAtMost = fileBytes / bytesPerFrame();
-        const bool placeholderSize = container == Container::wav
+        const bool placeholderSize = kind == Container::wav
                                      && reader->lengthInSamples == juce::int64 { 0xffffffff } / bytesPerFrame();
         if (placeholderSize)
             reader->lengthInSamples = holdsAtMost;
@@ -75,7 +76,6 @@ public:
     double getSampleRate() const override { return reader->sampleRate; }
     std::optional<juce::int64> getExpectedLength() const override { return expected; }
     std::optional<juce::int64> getPromisedLength() const override { return promised; }
-    Container getContainer() const override { return container; }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override
@@ -100,7 +100,6 @@ private:
 
     juce::int64 bytesPerFrame() const { return std::max (1, static_cast<int> (reader->numChannels * reader->bitsPerSample / 8)); }
 
-    Container container;
     std::unique_ptr<juce::AudioFormatReader> reader;
     MissingByteCounter* pcmStream; // owned by reader; null for Ogg Vorbis
     std::optional<juce::int64> promised, expected;
@@ -194,8 +193,9 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     if (input == nullptr)
     {
         if (announced != Container::unknown)
-            throw RenderError ("cannot read input \"" + name + "\": it starts like a " + containerName (announced)
-                               + " file, but its header is damaged or its encoding is one that tarv-render does not read");
+            throw RenderError ("cannot read input \"" + name + "\": its first bytes announce " + containerName (announced)
+                               + ", but its header is damaged or it holds an encoding that tarv-render does not read; "
+                               + describeLeadingBytes (firstBytes));
         throw RenderError ("cannot read input \"" + name + "\": it is not a WAV, AIFF, FLAC or Ogg Vorbis file; "
                            + describeLeadingBytes (firstBytes));
     }

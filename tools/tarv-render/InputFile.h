@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AudioStreams.h"
-#include "FileSignature.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,8 +22,6 @@ public:
         WAV streamed to a pipe (a data size of 0xFFFFFFFF) or a FLAC
         streamed the same way (a total of 0) does. */
     virtual std::optional<juce::int64> getPromisedLength() const = 0;
-
-    virtual Container getContainer() const = 0;
 
     juce::int64 getFramesRead() const { return framesRead; }
 

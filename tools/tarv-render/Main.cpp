@@ -162,7 +162,7 @@ int render (const CommandLineOptions& options)
         checkCanWrite (*options.plot);
     }
     const auto cues = resolvePerformance (gatherScore (options), processor.parameterState(), rate);
-    AudioFileWriter writer (options.output, format, numChannels, rate);
+    AudioFileWriter writer (options.output, format, numChannels, rate, source.getExpectedLength());
 
     // The plot sees both sides of every block as it goes by.
     WaveformEnvelope inputEnvelope (numChannels), outputEnvelope (numChannels);

@@ -38,8 +38,6 @@ int nearestRate (const juce::Array<int>& rates, double sampleRate)
     return nearest;
 }
 
-juce::String channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
-
 /** AIFF keeps its sizes in 32 bits; JUCE's writer stops just short of 4 GB.
     WAV turns into RF64 past 4 GB and FLAC counts in 36 bits, so only AIFF
     has a length it cannot hold. */
@@ -105,7 +103,7 @@ AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFor
             throw RenderError (prefix + ": that format takes " + rateList (rates)
                                + " Hz; write a .wav instead, or resample the input first, for example: sox IN -r "
                                + juce::String (nearestRate (rates, sampleRate)) + " OUT");
-        throw RenderError (prefix + ": its encoder does not take " + channelsName (numChannels) + " "
+        throw RenderError (prefix + ": its encoder does not take " + juce::String (numChannels) + " channels of "
                            + outputFormat.describe());
     }
     stream.release(); // the writer owns it now

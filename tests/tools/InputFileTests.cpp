@@ -22,9 +22,15 @@ enum class Kind
     ogg
 };
 
-/** Writes one second of stereo noise as kind under its usual name and
-    returns that file: the reference that JUCE's reader decodes. */
-juce::File writeReference (const ScratchFolder& folder, Kind kind)
+/** One second of stereo noise written as kind under its usual name, and
+    the samples that a reader must give for it. */
+struct Reference
+{
+    juce::File file;
+    juce::AudioBuffer<float> audio;
+};
+
+Reference writeReference (const ScratchFolder& folder, Kind kind)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
@@ -38,8 +44,18 @@ juce::File writeReference (const ScratchFolder& folder, Kind kind)
     };
     const Writer writers[] { { wav, "ref.wav", 16 }, { aiff, "ref.aiff", 24 }, { flac, "ref.flac", 16 }, { ogg, "ref.ogg", 32 } };
     const auto& writer = writers[static_cast<int> (kind)];
-    writeAudio (folder.file (writer.name), writer.format, noise (2, oneSecond), rate, writer.bits);
-    return folder.file (writer.name);
+    const auto audio = noise (2, oneSecond);
+    writeAudio (folder.file (writer.name), writer.format, audio, rate, writer.bits);
+
+    // FLAC is lossless, so its samples are those of a 16-bit WAV of the same
+    // noise. That keeps JUCE's FLAC reader out of the comparison: the
+    // sanitizer build stops it for shifting negative samples left.
+    if (kind == Kind::flac)
+    {
+        writeAudio (folder.file ("flac-samples.wav"), wav, audio, rate, 16);
+        return { folder.file (writer.name), readAudio (folder.file ("flac-samples.wav")) };
+    }
+    return { folder.file (writer.name), readAudio (folder.file (writer.name)) };
 }
 
 /** Runs tarv-render with no score over input. With no capture the plug-in
@@ -114,14 +130,13 @@ TEST (InputFiles, EveryContainerIsReadByContentWhateverItsName)
     {
         ScratchFolder folder;
         const auto reference = writeReference (folder, c.kind);
-        ASSERT_TRUE (reference.copyFileTo (folder.file (c.name)));
+        ASSERT_TRUE (reference.file.copyFileTo (folder.file (c.name)));
 
         const auto result = renderDry (folder, c.name);
         ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
         EXPECT_TRUE (result.output.isEmpty()) << c.name << ": " << result.output;
-        const auto expected = readAudio (reference);
-        ASSERT_GT (expected.getNumSamples(), 0) << c.name;
-        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), expected), -1) << c.name;
+        ASSERT_EQ (reference.audio.getNumSamples(), oneSecond) << c.name;
+        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), reference.audio), -1) << c.name;
     }
 }
 
@@ -153,12 +168,12 @@ TEST (InputFiles, StreamedFilesWithoutALengthAreReadToTheirEnd)
         }
         ScratchFolder folder;
         const auto reference = writeReference (folder, c.kind);
-        ASSERT_TRUE (c.make (reference, folder.file ("streamed"))) << c.name;
+        ASSERT_TRUE (c.make (reference.file, folder.file ("streamed"))) << c.name;
 
         const auto result = renderDry (folder, "streamed");
         ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
         EXPECT_TRUE (result.output.isEmpty()) << c.name << ": no warning, got " << result.output;
-        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), readAudio (reference)), -1) << c.name;
+        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), reference.audio), -1) << c.name;
     }
 }
 
@@ -179,9 +194,9 @@ TEST (InputFiles, FilesCutShortRenderWhatIsThereWithAWarning)
     {
         ScratchFolder folder;
         const auto reference = writeReference (folder, c.kind);
-        const auto whole = reference.getSize();
-        copyFirstBytes (reference, folder.file ("cut"), whole / 2);
-        const auto name = reference.getFileName();
+        const auto whole = reference.file.getSize();
+        copyFirstBytes (reference.file, folder.file ("cut"), whole / 2);
+        const auto name = reference.file.getFileName();
 
         const auto result = renderDry (folder, "cut");
         ASSERT_EQ (result.exitCode, 0) << name << ": " << result.output;
@@ -215,7 +230,7 @@ TEST (InputFiles, FilesCutShortRenderWhatIsThereWithAWarning)
             << name << ": " << result.output;
 
         // What was there is rendered as it was: the start of the reference.
-        auto start = readAudio (reference);
+        auto start = reference.audio;
         start.setSize (2, held, true);
         EXPECT_EQ (firstDifference (output, start), -1) << name;
 

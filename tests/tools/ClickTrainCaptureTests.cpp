@@ -1,3 +1,5 @@
+#include "InMemoryRender.h"
+
 #include "Performance.h"
 #include "RenderLoop.h"
 
@@ -8,6 +10,7 @@
 namespace
 {
 using namespace tarv::render;
+using tarv::render::testing::renderInMemory;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -44,7 +47,7 @@ TEST (ClickTrainCapture, OutputRepeatsWithThePublishedLoopLengthFromTheOnset)
 {
     TarvProcessor processor;
     const auto cues = resolvePerformance (parseScore ("0 start 1/8\n1.0 capture on\n", "score.txt"), processor.parameterState(), rate);
-    const auto result = renderPerformance (processor, clickTrain (96000), rate, blockSize, cues); // 2 s
+    const auto [result, output] = renderInMemory (processor, clickTrain (96000), rate, blockSize, cues); // 2 s
 
     if (! processor.engine().state().looping)
         GTEST_SKIP() << "processor.engine() reports no loop after a capture: this branch has no loop engine yet";
@@ -53,14 +56,14 @@ TEST (ClickTrainCapture, OutputRepeatsWithThePublishedLoopLengthFromTheOnset)
     const int captureAt = static_cast<int> (result.captures[0].sample);
     EXPECT_EQ (captureAt, 47616); // 1.0 s is sample 48000, inside the block that starts at 93 x 512
 
-    const float loopMs = result.blocks.back().loopMs;
+    const float loopMs = result.reports.back().loopMs;
     EXPECT_FLOAT_EQ (loopMs, 250.0f); // half a beat at 120 BPM
     const int loopSamples = static_cast<int> (std::lround (loopMs * rate / 1000.0));
 
     // Each cycle's click, found inside its own cycle.
     std::vector<int> clicks;
-    for (int cycleStart = captureAt; cycleStart + loopSamples <= result.output.getNumSamples(); cycleStart += loopSamples)
-        clicks.push_back (peakIn (result.output, cycleStart, cycleStart + loopSamples) - cycleStart);
+    for (int cycleStart = captureAt; cycleStart + loopSamples <= output.getNumSamples(); cycleStart += loopSamples)
+        clicks.push_back (peakIn (output, cycleStart, cycleStart + loopSamples) - cycleStart);
     ASSERT_GE (clicks.size(), 3u);
 
     // The 20 kHz low-pass of the effects chain may smear a click by a sample.

@@ -8,16 +8,6 @@ namespace
 {
 using namespace tarv::render::testing;
 
-juce::AudioBuffer<float> noise (int numChannels, int numSamples)
-{
-    juce::Random random (7);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
-    return buffer;
-}
-
 // Every failure exits non-zero, names the culprit, and leaves the folder as
 // it was: no output and no temporary file beside it.
 TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
@@ -30,7 +20,23 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
     };
     const Case cases[] {
         { "missing input", { "@missing.wav", "@out.wav" }, { "missing.wav", "does not exist" } },
-        { "unreadable input", { "@text.wav", "@out.wav" }, { "text.wav", "cannot read input" } },
+        { "input is a folder", { "@folder.wav", "@out.wav" }, { "folder.wav", "is a folder" } },
+        { "content no reader takes", { "@text.wav", "@out.wav" },
+          { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC or Ogg Vorbis file", "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
+        { "an MP3 under a WAV name", { "@song.wav", "@out.wav" }, { "song.wav", "looks like an MP3 file" } },
+        { "a WAV header without its chunks", { "@broken.wav", "@out.wav" },
+          { "broken.wav", "first bytes announce WAV, but its header is damaged" } },
+        { "Ogg that holds Opus", { "@voice.ogg", "@out.wav" },
+          { "voice.ogg", "first bytes announce Ogg Vorbis", "looks like an Ogg Opus file" } },
+        { "input below the plug-in's rates", { "@low.wav", "@out.wav" },
+          { "low.wav", "4000 Hz", "8000 to 384000 Hz", "sox \"low.wav\" -r 8000" } },
+        { "input above the plug-in's rates", { "@high.wav", "@out.wav" },
+          { "high.wav", "768000 Hz", "8000 to 384000 Hz", "sox \"high.wav\" -r 384000" } },
+        { "demo rate below the plug-in's", { "--demo", "@out.wav", "--rate", "4000" }, { "--rate 4000", "8000 to 384000 Hz" } },
+        { "demo rate above the plug-in's", { "--demo", "@out.wav", "--rate", "768000" }, { "--rate 768000", "8000 to 384000 Hz" } },
+        { "FLAC at a rate it cannot take", { "@odd-rate.wav", "@out.flac" }, { "out.flac", "96001 Hz", "-r 96000" } },
+        { "file cut short, --strict", { "@cut.wav", "@out.wav", "--strict" },
+          { "cut.wav", "ends before its header says", "promises 0.100 s (4800 frames)", "--strict" } },
         { "three channels", { "@three.wav", "@out.wav" }, { "three.wav", "3 channels", "mono or stereo" } },
         { "unknown parameter", { "@in.wav", "@out.wav", "--at", "0.1", "tighen", "40" },
           { "unknown parameter \"tighen\"", "capture, start", "roomTone" } },
@@ -57,6 +63,14 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         writeWav (folder.file ("in.wav"), noise (2, 4800), 48000.0);
         writeWav (folder.file ("three.wav"), noise (3, 480), 48000.0);
         folder.file ("text.wav").replaceWithText ("not audio at all");
+        folder.file ("song.wav").replaceWithData ("ID3\x04\0\0\0\0\0\0", 10);
+        folder.file ("broken.wav").replaceWithData ("RIFF\x04\0\0\0WAVE", 12);
+        folder.file ("voice.ogg").replaceWithData ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead\x01\x02", 38);
+        writeWav (folder.file ("low.wav"), noise (1, 40), 4000.0, 16);
+        writeWav (folder.file ("high.wav"), noise (1, 7680), 768000.0, 16);
+        writeWav (folder.file ("odd-rate.wav"), noise (1, 960), 96001.0, 16);
+        writeWav (folder.file ("whole.wav"), noise (2, 4800), 48000.0, 16);
+        copyFirstBytes (folder.file ("whole.wav"), folder.file ("cut.wav"), folder.file ("whole.wav").getSize() / 2);
         folder.file ("bad-score.txt").replaceWithText ("0 tighten 10\n# fine so far\nsoon capture on\n");
         folder.file ("folder.wav").createDirectory();
         const auto before = folder.names();

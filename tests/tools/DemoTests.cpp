@@ -1,3 +1,5 @@
+#include "InMemoryRender.h"
+
 #include "DemoScore.h"
 #include "DemoSynth.h"
 #include "Performance.h"
@@ -10,6 +12,7 @@
 namespace
 {
 using namespace tarv::render;
+using tarv::render::testing::renderInMemory;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -17,7 +20,7 @@ constexpr int blockSize = 512;
 /** The published loop length of the block that contains sample. */
 float loopMsAt (const RenderResult& result, juce::int64 sample)
 {
-    return result.blocks[static_cast<std::size_t> (sample / blockSize)].loopMs;
+    return result.reportAt (sample).loopMs;
 }
 
 // The demo has to show the plug-in at work: one capture of a two-beat loop,
@@ -30,7 +33,7 @@ TEST (Demo, PerformsACaptureATightenSweepAndARelease)
 
     TarvProcessor processor;
     const auto cues = resolvePerformance (parseScore (demoScoreText(), "demo score"), processor.parameterState(), rate);
-    const auto result = renderPerformance (processor, phrase, rate, blockSize, cues);
+    const auto result = renderInMemory (processor, phrase, rate, blockSize, cues).result;
 
     EXPECT_TRUE (result.unplayed.empty());
     ASSERT_EQ (result.captures.size(), 2u);

@@ -1,3 +1,5 @@
+#include "InMemoryRender.h"
+
 #include "Performance.h"
 #include "RenderError.h"
 #include "RenderLoop.h"
@@ -7,6 +9,8 @@
 namespace
 {
 using namespace tarv::render;
+using tarv::render::testing::InMemoryRender;
+using tarv::render::testing::renderInMemory;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480; // 10 ms at 48 kHz, so block starts are round times
@@ -20,20 +24,48 @@ juce::AudioBuffer<float> ramp (int numChannels, int numSamples)
     return buffer;
 }
 
-RenderResult renderScore (TarvProcessor& processor, const char* score, const juce::AudioBuffer<float>& input)
+std::vector<Cue> cuesOf (TarvProcessor& processor, const char* score)
 {
-    const auto cues = resolvePerformance (parseScore (score, "score.txt"), processor.parameterState(), rate);
-    return renderPerformance (processor, input, rate, blockSize, cues);
+    return resolvePerformance (parseScore (score, "score.txt"), processor.parameterState(), rate);
+}
+
+InMemoryRender renderScore (TarvProcessor& processor, const char* score, const juce::AudioBuffer<float>& input)
+{
+    return renderInMemory (processor, input, rate, blockSize, cuesOf (processor, score));
 }
 
 /** Index of the first block that published tempo bpm, or -1. */
 int firstBlockWithTempo (const RenderResult& result, float bpm)
 {
-    for (std::size_t i = 0; i < result.blocks.size(); ++i)
-        if (result.blocks[i].tempo == bpm)
-            return static_cast<int> (i);
+    for (const auto& run : result.reports)
+        if (run.tempo == bpm)
+            return static_cast<int> (run.start / blockSize);
     return -1;
 }
+
+/** Remembers the size of every block written to it. */
+struct BlockSizes : AudioSink
+{
+    void write (const juce::AudioBuffer<float>& block, int numSamples) override
+    {
+        EXPECT_EQ (block.getNumSamples(), numSamples) << "the processor's buffer holds exactly the block";
+        sizes.push_back (numSamples);
+    }
+    std::vector<int> sizes;
+};
+
+/** A source that ends before the length it announced, as a file cut short does. */
+struct EndsEarly : BufferSource
+{
+    EndsEarly (const juce::AudioBuffer<float>& whole, int framesThere) : BufferSource (whole, rate), left (framesThere) {}
+    int read (juce::AudioBuffer<float>& block, int numSamples) override
+    {
+        const int count = BufferSource::read (block, std::min (numSamples, left));
+        left -= count;
+        return count;
+    }
+    int left;
+};
 
 // The processor publishes the tempo each block used, so the block where a
 // change took hold can be read off directly: both for the host's play head
@@ -66,22 +98,66 @@ TEST (RenderLoop, ChangesLandAtTheStartOfTheBlockContainingTheirTime)
         {
             const auto score = juce::String (change.prelude) + c.time + change.entry + "\n";
             TarvProcessor processor;
-            const auto result = renderScore (processor, score.toRawUTF8(), ramp (2, 10 * blockSize));
+            const auto result = renderScore (processor, score.toRawUTF8(), ramp (2, 10 * blockSize)).result;
             EXPECT_EQ (firstBlockWithTempo (result, 90.0f), c.block) << score;
-            for (std::size_t i = static_cast<std::size_t> (c.block); i < result.blocks.size(); ++i)
-                EXPECT_EQ (result.blocks[i].tempo, 90.0f) << score << " block " << i;
+            for (juce::int64 start = c.block * blockSize; start < result.length; start += blockSize)
+                EXPECT_EQ (result.reportAt (start).tempo, 90.0f) << score << " block " << start / blockSize;
         }
 }
 
 TEST (RenderLoop, BlocksCoverTheInputWithAShorterLastBlock)
 {
+    struct Case
+    {
+        const char* name;
+        int length;
+        std::vector<int> sizes;
+    };
+    const Case cases[] {
+        { "a shorter last block", 3 * blockSize + 100, { blockSize, blockSize, blockSize, 100 } },
+        { "whole blocks only", 2 * blockSize, { blockSize, blockSize } },
+        { "shorter than a block", 5, { 5 } },
+    };
+    for (const auto& c : cases)
+    {
+        TarvProcessor processor;
+        const auto input = ramp (2, c.length);
+        BufferSource source (input, rate);
+        BlockSizes sink;
+        const auto result = renderPerformance (processor, source, sink, blockSize, {});
+        EXPECT_EQ (sink.sizes, c.sizes) << c.name;
+        EXPECT_EQ (result.length, c.length) << c.name;
+    }
+}
+
+// A source that ends early ends the render there, with a block cut to what
+// was read: the processor never sees padding.
+TEST (RenderLoop, StopsWhereTheSourceEnds)
+{
     TarvProcessor processor;
-    const int length = 3 * blockSize + 100;
-    const auto result = renderScore (processor, "", ramp (2, length));
-    ASSERT_EQ (result.blocks.size(), 4u);
-    EXPECT_EQ (result.blocks[3].start, 3 * blockSize);
-    EXPECT_EQ (result.blocks[3].numSamples, 100);
-    EXPECT_EQ (result.output.getNumSamples(), length);
+    const auto input = ramp (2, 10 * blockSize);
+    EndsEarly source (input, 2 * blockSize + 30);
+    BlockSizes sink;
+    const auto result = renderPerformance (processor, source, sink, blockSize, cuesOf (processor, "0.5 tighten 20\n"));
+    EXPECT_EQ (sink.sizes, (std::vector<int> { blockSize, blockSize, 30 }));
+    EXPECT_EQ (result.length, 2 * blockSize + 30);
+    ASSERT_EQ (result.unplayed.size(), 1u) << "0.5 s lies after the 0.021 s that were there";
+}
+
+// Published values that stay the same are kept as one run, so the history
+// of a render of hours stays small.
+TEST (RenderLoop, ReportsMergeBlocksThatPublishedTheSame)
+{
+    TarvProcessor processor;
+    const auto result = renderScore (processor, "0.05 tempo-host 90\n", ramp (2, 1000 * blockSize)).result;
+    ASSERT_EQ (result.reports.size(), 2u);
+    EXPECT_EQ (result.reports[0].start, 0);
+    EXPECT_EQ (result.reports[0].tempo, 120.0f);
+    EXPECT_EQ (result.reports[1].start, 5 * blockSize); // 0.05 s is sample 2400, the start of block 5
+    EXPECT_EQ (result.reports[1].numSamples, 995 * blockSize);
+    EXPECT_EQ (result.reports[1].tempo, 90.0f);
+    EXPECT_EQ (&result.reportAt (5 * blockSize - 1), &result.reports[0]);
+    EXPECT_EQ (&result.reportAt (1000 * blockSize - 1), &result.reports[1]);
 }
 
 TEST (RenderLoop, CapturePressAndReleaseAreMarkedAtTheirBlockStarts)
@@ -91,7 +167,7 @@ TEST (RenderLoop, CapturePressAndReleaseAreMarkedAtTheirBlockStarts)
                                      "0.015 capture on\n"
                                      "0.02 capture on\n" // already on: no new press
                                      "0.047 capture off\n",
-                                     ramp (2, 10 * blockSize));
+                                     ramp (2, 10 * blockSize)).result;
     ASSERT_EQ (result.captures.size(), 2u);
     EXPECT_TRUE (result.captures[0].pressed);
     EXPECT_EQ (result.captures[0].sample, 480); // 0.015 s is sample 720, in the block from 480
@@ -103,26 +179,33 @@ TEST (RenderLoop, CuesAfterTheEndAreReturnedUnplayed)
 {
     TarvProcessor processor;
     const auto result = renderScore (processor, "0.01 tighten 10\n0.1 tighten 20\n5 tighten 30\n",
-                                     ramp (2, 10 * blockSize)); // 0.1 s long
+                                     ramp (2, 10 * blockSize)).result; // 0.1 s long
     ASSERT_EQ (result.unplayed.size(), 2u);
     EXPECT_EQ (result.unplayed[0].origin, "score.txt:2"); // sample 4800 is one past the last
     EXPECT_EQ (result.unplayed[1].origin, "score.txt:3");
     EXPECT_EQ (processor.parameterState().getRawParameterValue ("tighten")->load(), 10.0f);
 }
 
-TEST (RenderLoop, MonoInputGivesMonoOutputThatPassesDryWithoutACapture)
+// With no loop playing the gate is shut and the output is the dry signal at
+// 0 dB, frame for frame: every channel of every block, the short last one
+// included, reaches the output where it came from.
+TEST (RenderLoop, PassesDryWithoutACaptureInMonoAndStereo)
 {
-    TarvProcessor processor;
-    const auto input = ramp (1, 4 * blockSize);
-    const auto result = renderScore (processor, "", input);
+    for (int numChannels : { 1, 2 })
+    {
+        TarvProcessor processor;
+        const auto input = ramp (numChannels, 4 * blockSize + 37);
+        const auto output = renderScore (processor, "", input).output;
 
-    ASSERT_EQ (result.output.getNumChannels(), 1);
-    ASSERT_EQ (result.output.getNumSamples(), input.getNumSamples());
-    EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 1);
-    // No loop plays, so the gate is shut and the output is the dry signal at 0 dB.
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        ASSERT_EQ (result.output.getSample (0, i), input.getSample (0, i)) << i;
+        ASSERT_EQ (output.getNumChannels(), numChannels);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ (processor.getTotalNumInputChannels(), numChannels);
+        EXPECT_EQ (processor.getTotalNumOutputChannels(), numChannels);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << numChannels << " channels, "
+                                                                                        << channel << ":" << i;
+    }
 }
 
 TEST (RenderLoop, RefusesChannelCountsThePluginDoesNotTake)

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "PluginRates.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -35,6 +36,15 @@ public:
         return static_cast<int> (value);
     }
 
+    double wholeNumberFor (const juce::String& option)
+    {
+        const auto text = valueFor (option);
+        double value = 0.0;
+        if (! parseNumber (text, value) || value != std::floor (value) || value <= 0.0)
+            throw UsageError (option + " takes a whole number, not \"" + text + "\"");
+        return value;
+    }
+
 private:
     const juce::StringArray& arguments;
     int index = 0;
@@ -67,6 +77,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
             options.quiet = true;
         else if (argument == "--demo")
             options.demo = true;
+        else if (argument == "--strict")
+            options.strict = true;
         else if (argument == "--score")
             options.score = resolvePath (args.valueFor (argument));
         else if (argument == "--plot")
@@ -74,7 +86,12 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
         else if (argument == "--block")
             options.blockSize = args.integerFor (argument, 1, 65536);
         else if (argument == "--rate")
-            options.sampleRate = args.integerFor (argument, 8000, 384000);
+        {
+            options.sampleRate = args.wholeNumberFor (argument);
+            if (! pluginRunsAt (*options.sampleRate))
+                throw UsageError ("--rate " + juce::String (*options.sampleRate, 0) + " is outside the "
+                                  + pluginRateRange() + " that the plug-in runs at");
+        }
         else if (argument == "--bits")
         {
             options.bits = args.integerFor (argument, 16, 32);
@@ -116,7 +133,8 @@ juce::String helpText()
                "tarv-render: runs the TARV plug-in's processor over an audio file, as a host would.\n"
                "\n"
                "Usage:\n"
-               "  tarv-render [options] IN OUT         process IN (WAV, AIFF, FLAC, Ogg; mono or stereo)\n"
+               "  tarv-render [options] IN OUT         process IN (WAV, AIFF, FLAC, Ogg Vorbis; mono or\n"
+               "                                       stereo; 8 to 384 kHz), told apart by content\n"
                "  tarv-render [options] --demo OUT     render the built-in drum-and-bass demo\n"
                "\n"
                "Options:\n"
@@ -130,6 +148,9 @@ juce::String helpText()
                "                           AIFF and FLAC to 24-bit\n"
                "  --plot OUT.png           also draw the input, output, capture and release times\n"
                "                           and the published loop length\n"
+               "  --strict                 refuse an input that ends before its header says\n"
+               "                           (by default it is rendered as far as it goes, with a\n"
+               "                           warning)\n"
                "  --quiet, -q              no progress bar and no summary\n"
                "  --list-parameters        the parameter IDs, ranges and defaults\n"
                "  --markdown               with --list-parameters: as the user guide's tables\n"
@@ -137,7 +158,8 @@ juce::String helpText()
                "  --help, -h               this text\n"
                "\n"
                "The output has the input's sample rate, channel count and length. It is written\n"
-               "beside its destination under a temporary name and renamed when complete.\n"
+               "beside its destination (a symbolic link's target) under a temporary name and\n"
+               "renamed when complete, so the output may be the input.\n"
                "Exit status: 0 done, 1 error, 2 bad command line.\n"
                "\n")
            + scoreFormatHelp();

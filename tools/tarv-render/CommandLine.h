@@ -20,6 +20,7 @@ struct CommandLineOptions
     bool printDemoScore = false;
     bool demo = false;
     bool quiet = false;
+    bool strict = false; // an input that ends before its header says is an error
 
     juce::File input;
     juce::File output;

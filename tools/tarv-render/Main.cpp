@@ -1,14 +1,17 @@
-#include "AudioFiles.h"
+#include "AudioFileWriter.h"
 #include "CommandLine.h"
 #include "DemoScore.h"
 #include "DemoSynth.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "ParameterMarkdown.h"
 #include "ParameterValues.h"
 #include "Performance.h"
+#include "PluginRates.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderLoop.h"
+#include "WaveformEnvelope.h"
 #include "WaveformPlot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,22 +53,59 @@ std::vector<ScoreEntry> gatherScore (const CommandLineOptions& options)
     return entries;
 }
 
-AudioFileContents loadSource (const CommandLineOptions& options)
+/** The audio to render: the built-in demo, or an input file checked for
+    what the plug-in can play. */
+class RenderInput
 {
-    if (options.demo)
+public:
+    explicit RenderInput (const CommandLineOptions& options)
     {
-        AudioFileContents demo;
-        demo.sampleRate = options.sampleRate.value_or (48000.0);
-        demo.samples = synthesiseDemo (demo.sampleRate);
-        return demo;
+        if (options.demo)
+        {
+            const double rate = options.sampleRate.value_or (48000.0);
+            demoAudio = synthesiseDemo (rate);
+            demo = std::make_unique<BufferSource> (demoAudio, rate);
+            return;
+        }
+
+        file = openInputFile (options.input);
+        const double rate = file->getSampleRate();
+        const auto name = options.input.getFullPathName();
+        if (! pluginRunsAt (rate))
+        {
+            const auto nearest = juce::jlimit (lowestPluginRate, highestPluginRate, rate);
+            throw RenderError ("input \"" + name + "\" is at " + juce::String (rate) + " Hz, outside the "
+                               + pluginRateRange() + " that the plug-in runs at; resample it first, for example: sox \""
+                               + options.input.getFileName() + "\" -r " + juce::String (nearest, 0) + " \""
+                               + options.input.getFileNameWithoutExtension() + "-" + juce::String (nearest, 0)
+                               + options.input.getFileExtension() + "\"");
+        }
+        if (options.sampleRate.has_value() && *options.sampleRate != rate)
+            throw RenderError ("--rate " + juce::String (*options.sampleRate) + " does not match input \"" + name
+                               + "\" at " + juce::String (rate)
+                               + " Hz; tarv-render processes files at their own rate and does not resample");
     }
 
-    auto contents = readAudioFile (options.input);
-    if (options.sampleRate.has_value() && *options.sampleRate != contents.sampleRate)
-        throw RenderError ("--rate " + juce::String (*options.sampleRate) + " does not match input \""
-                           + options.input.getFullPathName() + "\" at " + juce::String (contents.sampleRate)
-                           + " Hz; tarv-render processes files at their own rate and does not resample");
-    return contents;
+    AudioSource& source() { return file != nullptr ? static_cast<AudioSource&> (*file) : *demo; }
+
+    /** The input file, or null for the demo. */
+    const InputFile* getFile() const { return file.get(); }
+
+private:
+    juce::AudioBuffer<float> demoAudio;
+    std::unique_ptr<BufferSource> demo;
+    std::unique_ptr<InputFile> file;
+};
+
+/** For an input that ended before its header said: how long it promised
+    and how long it was. */
+juce::String describeEarlyEnd (const InputFile& file, const juce::File& name)
+{
+    const double rate = file.getSampleRate();
+    const auto length = [rate] (juce::int64 frames)
+    { return juce::String (frames / rate, 3) + " s (" + juce::String (frames) + " frames)"; };
+    return "input \"" + name.getFullPathName() + "\" ends before its header says: the header promises "
+           + length (file.getPromisedLength().value_or (0)) + ", the file holds " + length (file.getFramesRead());
 }
 
 /** Presses of capture after which the plug-in published no loop: most
@@ -80,8 +120,9 @@ void warnAboutCapturesThatStartedNoLoop (const RenderResult& result, double rate
             continue;
         const auto until = i + 1 < result.captures.size() ? result.captures[i + 1].sample
                                                            : std::numeric_limits<juce::int64>::max();
-        const bool looped = std::any_of (result.blocks.begin(), result.blocks.end(), [&] (const BlockReport& block)
-                                         { return block.start >= press.sample && block.start < until && block.loopMs > 0.0f; });
+        const bool looped = std::any_of (result.reports.begin(), result.reports.end(), [&] (const BlockReport& run)
+                                         { return run.start < until && run.start + run.numSamples > press.sample
+                                                  && run.loopMs > 0.0f; });
         if (! looped)
             print (stderr, "tarv-render: warning: the capture at " + juce::String (press.sample / rate, 3)
                                + " s started no loop" + (press.sample == 0 ? " (capture on in the first block waits "
@@ -111,7 +152,10 @@ int render (const CommandLineOptions& options)
 
     // Check everything that can fail before the render, so that a long
     // render never ends in an error that was known from the start.
-    const auto source = loadSource (options);
+    RenderInput input (options);
+    auto& source = input.source();
+    const double rate = source.getSampleRate();
+    const int numChannels = source.getNumChannels();
     const auto format = chooseOutputFormat (options.output, options.bits);
     if (options.plot.has_value())
     {
@@ -119,39 +163,53 @@ int render (const CommandLineOptions& options)
             throw RenderError ("cannot write plot \"" + options.plot->getFullPathName() + "\": it must end in .png");
         checkCanWrite (*options.plot);
     }
-    const double rate = source.sampleRate;
     const auto cues = resolvePerformance (gatherScore (options), processor.parameterState(), rate);
+    AudioFileWriter writer (options.output, format, numChannels, rate, source.getExpectedLength());
 
-    ProgressBar progress (! options.quiet);
-    const auto result = renderPerformance (processor, source.samples, rate, options.blockSize, cues,
-                                           [&progress] (double fraction) { progress.update (fraction); });
+    // The plot sees both sides of every block as it goes by.
+    WaveformEnvelope inputEnvelope (numChannels), outputEnvelope (numChannels);
+    ObservedSource observedInput (source, inputEnvelope);
+    SplitSink writerAndPlot ({ &writer, &outputEnvelope });
+    const bool plotting = options.plot.has_value();
+
+    ProgressBar progress (! options.quiet, source.getExpectedLength(), rate);
+    const auto result = renderPerformance (processor, plotting ? static_cast<AudioSource&> (observedInput) : source,
+                                           plotting ? static_cast<AudioSink&> (writerAndPlot) : writer,
+                                           options.blockSize, cues, [&progress] (juce::int64 done) { progress.update (done); });
     progress.finish();
 
-    const double seconds = source.samples.getNumSamples() / rate;
+    if (const auto* file = input.getFile(); file != nullptr && file->endedEarly())
+    {
+        if (options.strict)
+            throw RenderError (describeEarlyEnd (*file, options.input) + "; --strict refuses such a file");
+        print (stderr, "tarv-render: warning: " + describeEarlyEnd (*file, options.input) + "; rendered the "
+                           + juce::String (result.length / rate, 3) + " s that are there\n");
+    }
+
+    const double seconds = result.length / rate;
     for (const auto& cue : result.unplayed)
         print (stderr, "tarv-render: warning: " + cue.origin + " comes after the end of the audio ("
                            + juce::String (seconds, 3) + " s) and was not applied\n");
 
     warnAboutCapturesThatStartedNoLoop (result, rate);
 
-    writeAudioFile (options.output, format, result.output, rate);
+    writer.finish();
 
     const auto inputName = options.demo ? juce::String ("built-in demo") : options.input.getFileName();
-    if (options.plot.has_value())
+    if (plotting)
     {
-        const auto subtitle = juce::String (rate, 0) + " Hz, " + channelsName (source.samples.getNumChannels())
-                              + ", " + juce::String (options.blockSize) + "-sample blocks, "
-                              + juce::String (seconds, 2) + " s";
-        writePlot (*options.plot, { source.samples, result.output, rate, result.blocks, result.captures,
+        const auto subtitle = juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", "
+                              + juce::String (options.blockSize) + "-sample blocks, " + juce::String (seconds, 2) + " s";
+        writePlot (*options.plot, { inputEnvelope, outputEnvelope, rate, result.reports, result.captures,
                                     "Ardyx TARV: " + inputName + " -> " + options.output.getFileName(), subtitle });
     }
 
     if (! options.quiet)
     {
         print (stdout, "Wrote " + options.output.getFullPathName() + " (" + juce::String (seconds, 2) + " s, "
-                           + juce::String (rate, 0) + " Hz, " + channelsName (source.samples.getNumChannels())
-                           + ", " + format.describe() + ")\n");
-        if (options.plot.has_value())
+                           + juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", "
+                           + format.describe() + ")\n");
+        if (plotting)
             print (stdout, "Wrote " + options.plot->getFullPathName() + "\n");
     }
     return 0;
@@ -184,6 +242,16 @@ int main (int argc, char* argv[])
         return 2;
     }
     catch (const RenderError& error)
+    {
+        print (stderr, juce::String ("tarv-render: error: ") + error.what() + "\n");
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        print (stderr, "tarv-render: error: out of memory\n");
+        return 1;
+    }
+    catch (const std::exception& error)
     {
         print (stderr, juce::String ("tarv-render: error: ") + error.what() + "\n");
         return 1;

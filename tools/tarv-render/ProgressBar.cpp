@@ -13,15 +13,32 @@ constexpr juce::uint32 redrawPeriodMs = 100;
 constexpr int barWidth = 40;
 } // namespace
 
-ProgressBar::ProgressBar (bool enabled)
-    : active (enabled && isatty (STDERR_FILENO) != 0),
+ProgressBar::ProgressBar (bool enabled, std::optional<juce::int64> totalFrames, double rate)
+    : total (totalFrames),
+      sampleRate (rate),
+      active (enabled && isatty (STDERR_FILENO) != 0),
       startMs (juce::Time::getMillisecondCounter())
 {
 }
 
 ProgressBar::~ProgressBar() { finish(); }
 
-void ProgressBar::update (double fraction)
+juce::String ProgressBar::describe (juce::int64 framesDone) const
+{
+    if (! total.has_value() || *total <= 0)
+    {
+        const auto seconds = static_cast<juce::int64> (static_cast<double> (framesDone) / sampleRate);
+        return "rendering: " + juce::String (seconds / 3600) + ":" + juce::String ((seconds / 60) % 60).paddedLeft ('0', 2)
+               + ":" + juce::String (seconds % 60).paddedLeft ('0', 2) + " of audio so far";
+    }
+
+    const double fraction = juce::jlimit (0.0, 1.0, static_cast<double> (framesDone) / static_cast<double> (*total));
+    const int filled = static_cast<int> (fraction * barWidth);
+    const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
+    return "rendering [" + bar + "] " + juce::String (static_cast<int> (fraction * 100.0)).paddedLeft (' ', 3) + "%";
+}
+
+void ProgressBar::update (juce::int64 framesDone)
 {
     if (! active)
         return;
@@ -30,10 +47,7 @@ void ProgressBar::update (double fraction)
     if (now - startMs < quietPeriodMs || (shown && now - lastDrawMs < redrawPeriodMs))
         return;
 
-    fraction = juce::jlimit (0.0, 1.0, fraction);
-    const int filled = static_cast<int> (fraction * barWidth);
-    const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
-    std::fprintf (stderr, "\rrendering [%s] %3d%%", bar.toRawUTF8(), static_cast<int> (fraction * 100.0));
+    std::fprintf (stderr, "\r%s", describe (framesDone).toRawUTF8());
     std::fflush (stderr);
     shown = true;
     lastDrawMs = now;

@@ -2,23 +2,31 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace tarv::render
 {
 
-/** A one-line progress bar on standard error for renders that take a while.
-    It stays silent when disabled, when stderr is not a terminal (logs and
-    pipes get no carriage-return noise) and during the first second, so
-    short renders print nothing. */
+/** A one-line progress bar on standard error for renders that take a while:
+    a bar when the length of the input is known, the audio time rendered so
+    far when it is not. It stays silent when disabled, when stderr is not a
+    terminal (logs and pipes get no carriage-return noise) and during the
+    first second, so short renders print nothing. */
 class ProgressBar
 {
 public:
-    explicit ProgressBar (bool enabled);
+    ProgressBar (bool enabled, std::optional<juce::int64> totalFrames, double sampleRate);
     ~ProgressBar();
 
-    void update (double fraction);
+    void update (juce::int64 framesDone);
     void finish();
 
+    /** The line shown after framesDone frames, without the carriage return. */
+    juce::String describe (juce::int64 framesDone) const;
+
 private:
+    std::optional<juce::int64> total;
+    double sampleRate;
     bool active;
     bool shown = false;
     juce::uint32 startMs;

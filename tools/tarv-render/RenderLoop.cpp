@@ -3,6 +3,8 @@
 #include "HostPlayHead.h"
 #include "RenderError.h"
 
+#include <algorithm>
+
 namespace tarv::render
 {
 
@@ -36,15 +38,31 @@ void applyCue (const Cue& cue, juce::int64 blockStart, HostPlayHead& playHead, R
     if (isCapture && wasOn != isOn)
         result.captures.push_back ({ blockStart, isOn });
 }
+
+/** Extends the last run when the block published the same values. */
+void report (std::vector<BlockReport>& reports, const BlockReport& block)
+{
+    if (! reports.empty() && reports.back().loopMs == block.loopMs && reports.back().tempo == block.tempo)
+        reports.back().numSamples += block.numSamples;
+    else
+        reports.push_back (block);
+}
 } // namespace
 
-RenderResult renderPerformance (TarvProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
-                                int blockSize, const std::vector<Cue>& cues,
-                                const std::function<void (double)>& progress)
+const BlockReport& RenderResult::reportAt (juce::int64 sample) const
+{
+    jassert (! reports.empty() && sample >= 0 && sample < length);
+    const auto after = std::upper_bound (reports.begin(), reports.end(), sample,
+                                         [] (juce::int64 s, const BlockReport& r) { return s < r.start; });
+    return *std::prev (after);
+}
+
+RenderResult renderPerformance (TarvProcessor& processor, AudioSource& input, AudioSink& output, int blockSize,
+                                const std::vector<Cue>& cues, const std::function<void (juce::int64)>& progress)
 {
     jassert (blockSize > 0);
     const int numChannels = input.getNumChannels();
-    const juce::int64 total = input.getNumSamples();
+    const double sampleRate = input.getSampleRate();
 
     matchBusesTo (processor, numChannels);
     HostPlayHead playHead;
@@ -53,33 +71,35 @@ RenderResult renderPerformance (TarvProcessor& processor, const juce::AudioBuffe
     processor.prepareToPlay (sampleRate, blockSize);
 
     RenderResult result;
-    result.output.setSize (numChannels, input.getNumSamples());
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
     std::size_t nextCue = 0;
 
-    for (juce::int64 start = 0; start < total; start += blockSize)
+    for (;;)
     {
-        const int numSamples = static_cast<int> (std::min<juce::int64> (blockSize, total - start));
-        const int offset = static_cast<int> (start);
+        const int numSamples = input.read (block, blockSize);
+        if (numSamples <= 0)
+            break;
+        const juce::int64 start = result.length;
 
         while (nextCue < cues.size() && cues[nextCue].sample < start + numSamples)
             applyCue (cues[nextCue++], start, playHead, result);
 
-        block.setSize (numChannels, numSamples, false, false, true);
-        for (int channel = 0; channel < numChannels; ++channel)
-            block.copyFrom (channel, 0, input, channel, offset, numSamples);
+        // The processor sees exactly the frames read, through the block's
+        // own channel pointers, as a host hands over its buffers.
+        juce::AudioBuffer<float> frames (block.getArrayOfWritePointers(), numChannels, numSamples);
+        processor.processBlock (frames, midi);
+        output.write (frames, numSamples);
 
-        processor.processBlock (block, midi);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            result.output.copyFrom (channel, offset, block, channel, 0, numSamples);
-
-        result.blocks.push_back ({ start, numSamples, processor.publishedLoopMs(), processor.publishedTempo() });
+        report (result.reports, { start, numSamples, processor.publishedLoopMs(), processor.publishedTempo() });
         playHead.advance (numSamples, sampleRate);
+        result.length += numSamples;
 
         if (progress)
-            progress (static_cast<double> (start + numSamples) / static_cast<double> (total));
+            progress (result.length);
+
+        if (numSamples < blockSize)
+            break;
     }
 
     processor.releaseResources();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioStreams.h"
 #include "Performance.h"
 
 #include "processor/TarvProcessor.h"
@@ -10,13 +11,15 @@
 namespace tarv::render
 {
 
-/** What the processor published after one block. */
+/** What the processor published over a run of consecutive blocks that all
+    published the same values. Runs keep the history of a render of any
+    length small: the values change only around the score's moves. */
 struct BlockReport
 {
     juce::int64 start = 0;
-    int numSamples = 0;
+    juce::int64 numSamples = 0;
     float loopMs = 0.0f; // publishedLoopMs()
-    float tempo = 0.0f;  // currentTempo
+    float tempo = 0.0f;  // publishedTempo()
 };
 
 /** A change of the "capture" parameter: pressed (on) or released (off),
@@ -29,21 +32,24 @@ struct CaptureMarker
 
 struct RenderResult
 {
-    juce::AudioBuffer<float> output;
-    std::vector<BlockReport> blocks;
+    juce::int64 length = 0;            // frames rendered: all the input there was
+    std::vector<BlockReport> reports;  // in order, covering [0, length)
     std::vector<CaptureMarker> captures;
-    std::vector<Cue> unplayed; // cues at or after the end of the input
+    std::vector<Cue> unplayed;         // cues at or after the end of the input
+
+    /** The report covering sample, which must lie in [0, length). */
+    const BlockReport& reportAt (juce::int64 sample) const;
 };
 
 /** Plays the input through the processor as a host does: buses to match the
     input (mono or stereo), prepareToPlay, then one processBlock per block of
-    blockSize samples (the last one shorter) with the play head at the
-    block's start. Before each block the cues whose sample falls inside it are
-    applied in order, parameters through setValueNotifyingHost as automation
-    would. progress, if given, is called after every block with the fraction
-    done. */
-RenderResult renderPerformance (TarvProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
-                                int blockSize, const std::vector<Cue>& cues,
-                                const std::function<void (double)>& progress = {});
+    blockSize frames (the last one shorter) with the play head at the
+    block's start, until the input ends. Before each block the cues whose
+    sample falls inside it are applied in order, parameters through
+    setValueNotifyingHost as automation would. Each processed block goes to
+    output; progress, if given, hears the frames done after every block. */
+RenderResult renderPerformance (TarvProcessor& processor, AudioSource& input, AudioSink& output, int blockSize,
+                                const std::vector<Cue>& cues,
+                                const std::function<void (juce::int64)>& progress = {});
 
 } // namespace tarv::render

@@ -79,13 +79,13 @@ void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, const TimeA
 /** A min/max envelope per pixel column, the usual way to draw audio that
     has many samples per pixel. Stereo gets two lanes, left above right, as
     in a DAW's track view. */
-void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const juce::AudioBuffer<float>& audio,
+void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const WaveformEnvelope& audio,
                    const TimeAxis& axis, const juce::String& name, double timeStep)
 {
     drawPanelFrame (g, area, axis, timeStep, name);
 
     const int numChannels = audio.getNumChannels();
-    const int total = audio.getNumSamples();
+    const juce::int64 total = audio.getLength();
     const int columns = static_cast<int> (axis.width);
     auto lanes = area.withTrimmedTop (22.0f);
     const float laneHeight = lanes.getHeight() / static_cast<float> (std::max (1, numChannels));
@@ -118,12 +118,11 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const juce::A
         }
 
         g.setColour (colour.withAlpha (0.85f));
-        const float* samples = audio.getReadPointer (channel);
         for (int column = 0; column < columns && total > 0; ++column)
         {
-            const int first = static_cast<int> (static_cast<juce::int64> (column) * total / columns);
-            const int last = std::max (first + 1, static_cast<int> (static_cast<juce::int64> (column + 1) * total / columns));
-            const auto range = juce::FloatVectorOperations::findMinAndMax (samples + first, std::min (last, total) - first);
+            const auto first = column * total / columns;
+            const auto last = std::max (first + 1, (column + 1) * total / columns);
+            const auto range = audio.rangeOf (channel, first, last);
             g.drawVerticalLine (juce::roundToInt (axis.left) + column, yOf (range.getEnd()) - 0.5f,
                                 yOf (range.getStart()) + 0.5f);
         }
@@ -146,8 +145,8 @@ void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotD
     drawPanelFrame (g, area, axis, timeStep, "Loop length published by the plug-in");
 
     float peakMs = 0.0f;
-    for (const auto& block : data.blocks)
-        peakMs = std::max (peakMs, block.loopMs);
+    for (const auto& run : data.reports)
+        peakMs = std::max (peakMs, run.loopMs);
     const double topMs = peakMs > 0.0f ? peakMs * 1.15 : 100.0;
     const double msStep = tickStep (topMs, 4);
     const auto yOf = [area, topMs] (double ms)
@@ -164,29 +163,29 @@ void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotD
                     juce::Justification::centredRight);
     }
 
-    // A step line: the value holds for the whole block that published it.
+    // A step line: the value holds for the whole run of blocks that published it.
     juce::Path steps;
     steps.startNewSubPath (axis.x (0.0), yOf (0.0));
     float labelledMs = 0.0f;
     float lastLabelX = -1000.0f;
-    for (const auto& block : data.blocks)
+    for (const auto& run : data.reports)
     {
-        const float x0 = axis.x (block.start / data.sampleRate);
-        const float x1 = axis.x ((block.start + block.numSamples) / data.sampleRate);
-        steps.lineTo (x0, yOf (block.loopMs));
-        steps.lineTo (x1, yOf (block.loopMs));
+        const float x0 = axis.x (run.start / data.sampleRate);
+        const float x1 = axis.x ((run.start + run.numSamples) / data.sampleRate);
+        steps.lineTo (x0, yOf (run.loopMs));
+        steps.lineTo (x1, yOf (run.loopMs));
 
         // Label the lengths where they change, as long as the labels do not collide.
-        if (block.loopMs > 0.0f && block.loopMs != labelledMs && x0 - lastLabelX > 70.0f)
+        if (run.loopMs > 0.0f && run.loopMs != labelledMs && x0 - lastLabelX > 70.0f)
         {
             g.setColour (colours::loop.darker (0.3f));
-            g.drawText (juce::String (block.loopMs, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " ms",
-                        juce::Rectangle<float> (x0 + 3.0f, yOf (block.loopMs) - 18.0f, 90.0f, 16.0f),
+            g.drawText (juce::String (run.loopMs, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " ms",
+                        juce::Rectangle<float> (x0 + 3.0f, yOf (run.loopMs) - 18.0f, 90.0f, 16.0f),
                         juce::Justification::bottomLeft);
-            labelledMs = block.loopMs;
+            labelledMs = run.loopMs;
             lastLabelX = x0;
         }
-        if (block.loopMs == 0.0f)
+        if (run.loopMs == 0.0f)
             labelledMs = 0.0f;
     }
 
@@ -277,7 +276,7 @@ juce::Image drawPlot (const PlotData& data)
     g.drawText (data.subtitle, juce::Rectangle<int> (90, 46, plotWidth - 120, 20), juce::Justification::centredLeft);
     drawLegend (g, { 90.0f, 46.0f, plotWidth - 120.0f, 20.0f }, data.input.getNumChannels() > 1);
 
-    const int total = data.input.getNumSamples();
+    const juce::int64 total = data.input.getLength();
     const double seconds = total > 0 ? total / data.sampleRate : 1.0;
     const TimeAxis axis { 90.0f, plotWidth - 120.0f, seconds };
     const double timeStep = tickStep (seconds, 12);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderLoop.h"
+#include "WaveformEnvelope.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,10 +11,10 @@ namespace tarv::render
 /** Everything the picture of a render shows. */
 struct PlotData
 {
-    const juce::AudioBuffer<float>& input;
-    const juce::AudioBuffer<float>& output;
+    const WaveformEnvelope& input;
+    const WaveformEnvelope& output;
     double sampleRate;
-    const std::vector<BlockReport>& blocks;
+    const std::vector<BlockReport>& reports;
     const std::vector<CaptureMarker>& captures;
     juce::String title;
     juce::String subtitle;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarv::render
+{
+
+/** The containers that tarv-render reads. */
+enum class Container
+{
+    unknown,
+    wav,
+    aiff,
+    flac,
+    oggVorbis
+};
+
+/** How many leading bytes identifyContainer and describeLeadingBytes look at. */
+inline constexpr int signatureLength = 40;
+
+/** The container that a file's first bytes announce: RIFF or RF64 with
+    WAVE; FORM with AIFF or AIFC; fLaC; OggS. unknown when none does. */
+Container identifyContainer (const juce::MemoryBlock& firstBytes);
+
+/** The container that a file name's extension suggests, for files whose
+    first bytes announce none (a FLAC behind an ID3 tag, say). */
+Container containerForExtension (const juce::File& file);
+
+juce::String containerName (Container container);
+
+/** What the first bytes look like, for a message about a file that no
+    reader takes: a known format by name ("an MP3 file"), or the bytes
+    themselves in hex and as text. */
+juce::String describeLeadingBytes (const juce::MemoryBlock& firstBytes);
+
+} // namespace tarv::render

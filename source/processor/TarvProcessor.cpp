@@ -1,6 +1,7 @@
 #include "TarvProcessor.h"
 
 #include "../editor/TarvEditor.h"
+#include "../engine/SampleRates.h"
 #include "../engine/Tempo.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ void TarvProcessor::prepareToPlay (double sampleRate, int)
     if (std::isnan (sampleRate))
         sampleRate = 48000.0;
 
-    loopEngine.prepare (juce::jlimit (8000.0, 384000.0, sampleRate));
+    loopEngine.prepare (juce::jlimit (tarv::lowestSampleRate, tarv::highestSampleRate, sampleRate));
     requestReset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRates.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tarv::render
@@ -8,8 +10,8 @@ namespace tarv::render
 /** The sample rates the plug-in runs at. The processor clamps any other
     rate into this range, so at 768 kHz every tempo-related length would
     come out at half its length, and nothing would say so. */
-inline constexpr double lowestPluginRate = 8000.0;
-inline constexpr double highestPluginRate = 384000.0;
+inline constexpr double lowestPluginRate = lowestSampleRate;
+inline constexpr double highestPluginRate = highestSampleRate;
 
 inline bool pluginRunsAt (double sampleRate)
 {

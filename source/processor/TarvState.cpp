@@ -137,9 +137,10 @@ void TarvProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Identifiers compare exactly, case included.
+    // The root must carry the tree's own tag; identifiers compare exactly,
+    // case included.
     auto state = tarv::readStateTree (data, sizeInBytes);
-    if (! state.hasType ("TARV_STATE"))
+    if (! state.hasType (parameters.state.getType()))
         return;
 
     fillInMissingParameters (state);

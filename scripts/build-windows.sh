@@ -31,7 +31,10 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The native tools (the framework builds its juceaide natively), then the
+# cross compiler and Wine.
+bash scripts/install-deps.sh
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 if [[ $with_tests == ON ]]; then
     packages+=(googletest libexpat1-dev)
 fi
@@ -77,7 +80,8 @@ build_dir=build/windows
 
 # Build steps (the framework's moduleinfo helper, test discovery) run under
 # Wine, in a prefix of the build's own, without a display.
-export WINEPREFIX=$PWD/$build_dir/wineprefix WINEDEBUG=-all
+# Wine's Mono and Gecko are not needed, so a new prefix does not ask for them.
+export WINEPREFIX=$PWD/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT

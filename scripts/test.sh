@@ -56,7 +56,7 @@ stage_done "ThreadSanitizer test"
 if [[ -d ../shared/juce-7.0.12 ]]; then
     TARV_JOBS=$jobs bash scripts/build-windows.sh --tests
     (
-        export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
+        export WINEPREFIX=$PWD/build/windows/wineprefix
         trap 'wineserver -k 2>/dev/null || true' EXIT
         ctest --test-dir build/windows --output-on-failure -j "$jobs"
     )

@@ -1,8 +1,8 @@
 # cmake -DLINUX_TOOL=... -DWINDOWS_TOOL=... -DWINE=... -DWORK_DIR=...
 #       -P CompareRenders.cmake
 # Renders the same performance with the Linux and the Windows build of the
-# engine. Windows' C library rounds exp, sin, tanh and pow differently from
-# glibc in the last bit, so about a tenth of the samples differ, by at most
+# engine. The MinGW runtime's exp, log, pow, sin, tan and tanh round
+# otherwise than glibc's in the last bit, so about a tenth of the samples differ, by at most
 # 7e-8 (-143 dBFS) on 60 seconds; the limit, -120 dBFS, leaves room for that
 # and catches any real divergence.
 file(MAKE_DIRECTORY "${WORK_DIR}")

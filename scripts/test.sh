@@ -67,3 +67,17 @@ fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "${no_aslr[@]}" ctest --test-dir "$tsan_dir" -L tsan --output-on-failure -j "$jobs"
 stage_done "ThreadSanitizer test"
+
+# The Windows module, cross-built against JUCE 7.0.12 and tested under Wine,
+# when that framework is beside the checkout.
+if [[ -d ../shared/juce-7.0.12 ]]; then
+    TARV_JOBS=$jobs bash scripts/build-windows.sh --tests
+    (
+        export WINEPREFIX=$PWD/build/windows/wineprefix
+        trap 'wineserver -k 2>/dev/null || true' EXIT
+        ctest --test-dir build/windows --output-on-failure -j "$jobs"
+    )
+    stage_done "Windows build and Wine tests"
+else
+    echo "== Windows build and Wine tests skipped: no ../shared/juce-7.0.12"
+fi

@@ -1,0 +1,419 @@
+// tarv-state-exchange: saves and restores the plug-in's state through a
+// built module's VST3 component, as a host does, so that states can cross
+// between the Windows and the Linux module. The same source builds for both.
+//
+//   tarv-state-exchange save BUNDLE OUT        a state with every parameter off its default
+//   tarv-state-exchange restore BUNDLE IN OUT  IN restored, then saved again
+//   tarv-state-exchange values BLOB            the scale and parameter values a state holds
+//   tarv-state-exchange hostile BUNDLE         damaged and hostile states leave the state as it was
+#include "ModuleLibrary.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <expat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+using Bytes = std::vector<char>;
+
+/** The byte stream a host hands to getState and setState. */
+class MemoryStream : public IBStream
+{
+public:
+    explicit MemoryStream (Bytes initial = {}) : bytes (std::move (initial)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            addRef();
+            *object = this;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override { return --references; } // lives on the caller's stack
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = std::max<int64> (0, std::min<int64> (numBytes, static_cast<int64> (bytes.size()) - position));
+        std::memcpy (buffer, bytes.data() + position, static_cast<std::size_t> (count));
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32> (count);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto end = static_cast<std::size_t> (position + numBytes);
+        if (end > bytes.size())
+            bytes.resize (end);
+        std::memcpy (bytes.data() + position, buffer, static_cast<std::size_t> (numBytes));
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64> (bytes.size());
+        if (base + offset < 0)
+            return kInvalidArgument;
+        position = base + offset;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* result) override
+    {
+        *result = position;
+        return kResultOk;
+    }
+
+    const Bytes& contents() const { return bytes; }
+
+private:
+    Bytes bytes;
+    int64 position = 0;
+    std::atomic<uint32> references { 1 };
+};
+
+/** One instance of the module's audio module class. */
+class Component
+{
+public:
+    explicit Component (const std::string& bundle)
+        : library (tarv::test::ModuleLibrary::binaryInBundle (bundle))
+    {
+        if (! library.isOpen())
+            fail ("cannot load " + bundle + ": " + library.error());
+        using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
+        using EntryFunction = bool (PLUGIN_API*)();
+        auto init = reinterpret_cast<EntryFunction> (library.symbol ("InitDll"));
+        if (init == nullptr)
+            init = reinterpret_cast<EntryFunction> (library.symbol ("ModuleEntry"));
+        exit = reinterpret_cast<EntryFunction> (library.symbol ("ExitDll"));
+        if (exit == nullptr)
+            exit = reinterpret_cast<EntryFunction> (library.symbol ("ModuleExit"));
+        auto getFactory = reinterpret_cast<FactoryFunction> (library.symbol ("GetPluginFactory"));
+        if (init == nullptr || exit == nullptr || getFactory == nullptr)
+            fail ("the module lacks its entry points");
+        // The Linux entry takes the library handle; JUCE's ignores it.
+        reinterpret_cast<bool (PLUGIN_API*) (void*)> (init) (nullptr);
+        factory = getFactory();
+        PClassInfo info {};
+        void* object = nullptr;
+        if (factory == nullptr || factory->getClassInfo (0, &info) != kResultOk
+            || factory->createInstance (info.cid, Vst::IComponent::iid, &object) != kResultOk)
+            fail ("cannot create the audio module");
+        component = static_cast<Vst::IComponent*> (object);
+        if (component->initialize (nullptr) != kResultOk)
+            fail ("the component does not initialise");
+    }
+
+    ~Component()
+    {
+        component->terminate();
+        component->release();
+        factory->release();
+        exit();
+    }
+
+    Bytes save()
+    {
+        MemoryStream stream;
+        if (component->getState (&stream) != kResultOk)
+            fail ("getState failed");
+        return stream.contents();
+    }
+
+    void restore (const Bytes& blob)
+    {
+        MemoryStream stream (blob);
+        component->setState (&stream); // a state it cannot read is refused, which is fine
+    }
+
+    [[noreturn]] static void fail (const std::string& why)
+    {
+        std::cerr << "tarv-state-exchange: " << why << "\n";
+        std::exit (2);
+    }
+
+private:
+    tarv::test::ModuleLibrary library;
+    bool (PLUGIN_API* exit)() = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+};
+
+Bytes readFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        Component::fail ("cannot read " + path);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+void writeFile (const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out (path, std::ios::binary);
+    out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    if (! out)
+        Component::fail ("cannot write " + path);
+}
+
+/** XML text wrapped as the framework's copyXmlToBinary wraps it. */
+Bytes wrapped (const std::string& xml, std::uint32_t magic = 0x21324356)
+{
+    Bytes blob (8);
+    const auto size = static_cast<std::uint32_t> (xml.size() + 1);
+    for (int i = 0; i < 4; ++i)
+    {
+        blob[static_cast<std::size_t> (i)] = static_cast<char> ((magic >> (8 * i)) & 0xffu);
+        blob[static_cast<std::size_t> (4 + i)] = static_cast<char> ((size >> (8 * i)) & 0xffu);
+    }
+    blob.insert (blob.end(), xml.begin(), xml.end());
+    blob.push_back ('\0');
+    return blob;
+}
+
+/** Every parameter off its default, in range, with fractions where the
+    parameter has a continuous range. */
+std::string offDefaultXml (const std::string& root = "TARV_STATE", const std::string& extra = {})
+{
+    static const char* const params[][2] = {
+        { "capture", "0" }, { "start", "3" }, { "end", "5" }, { "sweep", "6.25" }, { "mix", "0.61" },
+        { "crush", "0.27" }, { "output", "-3.5" }, { "host", "0" }, { "tempo", "97.25" },
+        { "cutoff", "1234" }, { "drive", "0.33" }, { "chorus", "0.21" }, { "phaser", "0.17" },
+        { "delay", "0.41" }, { "room", "0.29" }, { "manualMode", "0" }, { "tighten", "43.25" },
+        { "decay", "35.5" }, { "filterMode", "2" }, { "resonance", "0.43" }, { "roomTime", "2.75" },
+        { "roomTone", "0.31" },
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " capture=\"0\" uiScale=\"1.125\"" + extra + ">";
+    for (const auto& param : params)
+        xml += std::string ("<PARAM id=\"") + param[0] + "\" value=\"" + param[1] + "\"/>";
+    return xml + "</" + root + ">";
+}
+
+/** A saved number to six significant digits, which tells apart every
+    two values on a parameter's grid. The text of one value differs between
+    frameworks: JUCE 7.0.5 writes a restored value back as its float's
+    double expansion ("0.2699999809265137"), 7.0.12 keeps the restored text
+    ("0.27") while the float is approximately equal to it. */
+std::string asSavedValue (const std::string& text)
+{
+    char buffer[32];
+    std::snprintf (buffer, sizeof buffer, "%.6g", static_cast<double> (static_cast<float> (std::strtod (text.c_str(), nullptr))));
+    return buffer;
+}
+
+/** The scale and parameter values of a saved state, one per line, read
+    with expat from the processor's part of the blob. */
+std::string valuesOf (const Bytes& blob)
+{
+    if (blob.size() < 8)
+        Component::fail ("not a state");
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= static_cast<std::uint32_t> (static_cast<unsigned char> (blob[static_cast<std::size_t> (4 + i)])) << (8 * i);
+    const auto length = std::min<std::size_t> (size, blob.size() - 8);
+    std::string text (blob.data() + 8, length);
+    text = text.substr (0, text.find ('\0'));
+
+    std::string lines;
+    XML_Parser parser = XML_ParserCreate ("UTF-8");
+    XML_SetUserData (parser, &lines);
+    XML_SetElementHandler (
+        parser,
+        [] (void* userData, const XML_Char* name, const XML_Char** attributes) {
+            std::string id, value, scale;
+            for (int i = 0; attributes[i] != nullptr; i += 2)
+            {
+                const std::string key = attributes[i];
+                if (key == "id")
+                    id = attributes[i + 1];
+                else if (key == "value")
+                    value = attributes[i + 1];
+                else if (key == "uiScale")
+                    scale = attributes[i + 1];
+            }
+            auto& out = *static_cast<std::string*> (userData);
+            if (std::strcmp (name, "PARAM") == 0)
+                out += id + "=" + asSavedValue (value) + "\n";
+            else if (! scale.empty())
+                out += "uiScale=" + asSavedValue (scale) + "\n";
+        },
+        [] (void*, const XML_Char*) {});
+    const auto ok = XML_Parse (parser, text.data(), static_cast<int> (text.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree (parser);
+    if (! ok)
+        Component::fail ("the state's XML does not parse");
+    return lines;
+}
+
+struct HostileState
+{
+    std::string name;
+    Bytes bytes;
+    bool mustBeRefused; // the rest are cut documents, which the framework's parser reads as far as they go
+};
+
+/** States that a restore must refuse whole: cut, mislabelled, or built to
+    exhaust or trick a parser. */
+std::vector<HostileState> hostileStates()
+{
+    std::vector<HostileState> states;
+    const auto good = wrapped (offDefaultXml());
+    const auto closing = std::string (good.begin(), good.end()).rfind ('>');
+
+    states.push_back ({ "empty", {}, true });
+    for (std::size_t cut : { std::size_t (1), std::size_t (4), std::size_t (7), std::size_t (8), std::size_t (9) })
+        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)), true });
+    for (int step = 1; step < 16; ++step)
+    {
+        const auto cut = 8 + (closing - 8) * static_cast<std::size_t> (step) / 16;
+        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)), false });
+    }
+    states.push_back ({ "wrong magic", wrapped (offDefaultXml(), 0x21324357), true });
+    states.push_back ({ "wrong root", wrapped (offDefaultXml ("TARV_STATX")), true });
+    states.push_back ({ "repeated attribute", wrapped (offDefaultXml ("TARV_STATE", " uiScale=\"0.7\"")), true });
+    states.push_back ({ "malformed UTF-8", wrapped (offDefaultXml ("TARV_STATE", " name=\"\xc3\x28\"")), true });
+    states.push_back ({ "control character", wrapped (offDefaultXml ("TARV_STATE", " name=\"\x01\"")), true });
+    {
+        std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE TARV_STATE [<!ENTITY a \"0123456789\">";
+        std::string previous = "a";
+        for (char level = 'b'; level <= 'j'; ++level)
+        {
+            std::string body;
+            for (int i = 0; i < 10; ++i)
+                body += "&" + previous + ";";
+            laughs += std::string ("<!ENTITY ") + level + " \"" + body + "\">";
+            previous = std::string (1, level);
+        }
+        laughs += "]>" + offDefaultXml().substr (offDefaultXml().find ("<TARV_STATE"));
+        laughs.insert (laughs.find ("uiScale=\"1.125\""), "note=\"&j;\" ");
+        states.push_back ({ "entity expansion", wrapped (laughs), true });
+    }
+    {
+        std::string deep = offDefaultXml();
+        const auto inner = deep.rfind ("</TARV_STATE>");
+        std::string open, close;
+        for (int i = 0; i < 100000; ++i)
+        {
+            open += "<n>";
+            close += "</n>";
+        }
+        deep.insert (inner, open + close);
+        states.push_back ({ "deep nesting", wrapped (deep), true });
+    }
+    states.push_back ({ "oversized", wrapped (offDefaultXml ("TARV_STATE", " pad=\"" + std::string (300 * 1024, 'x') + "\"")), true });
+    {
+        std::mt19937 random (12);
+        Bytes noise (4096);
+        for (auto& byte : noise)
+            byte = static_cast<char> (random());
+        states.push_back ({ "noise", noise, true });
+        noise[0] = '\x56', noise[1] = '\x43', noise[2] = '\x32', noise[3] = '\x21';
+        states.push_back ({ "noise behind the magic", noise, true });
+    }
+    return states;
+}
+
+/** Single flipped bytes anywhere in a good state: some of these still read,
+    so they must only not crash. */
+std::vector<Bytes> mutatedStates()
+{
+    const auto good = wrapped (offDefaultXml());
+    std::mt19937 random (34);
+    std::vector<Bytes> states;
+    for (int i = 0; i < 200; ++i)
+    {
+        auto state = good;
+        state[random() % state.size()] = static_cast<char> (random());
+        states.push_back (state);
+    }
+    return states;
+}
+
+/** Restores each hostile state into a fresh default state and prints what
+    it left, so that two modules' reports can be compared. Fails when a
+    state that must be refused changed anything. */
+int runHostile (const std::string& bundle)
+{
+    Component component (bundle);
+    const auto before = component.save();
+    int failures = 0;
+    for (const auto& state : hostileStates())
+    {
+        component.restore (state.bytes);
+        const auto after = component.save();
+        if (after == before)
+        {
+            std::cout << state.name << ": unchanged\n";
+            continue;
+        }
+        std::cout << state.name << ": changed to\n" << valuesOf (after);
+        if (state.mustBeRefused)
+        {
+            std::cerr << "the state \"" << state.name << "\" changed the plug-in's state\n";
+            ++failures;
+        }
+        component.restore (before);
+    }
+    for (const auto& state : mutatedStates())
+        component.restore (state);
+    component.save();
+    std::cout << mutatedStates().size() << " mutated states restored without a crash\n";
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::string> args (argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "save")
+    {
+        Component component (args[1]);
+        component.restore (wrapped (offDefaultXml()));
+        writeFile (args[2], component.save());
+        return 0;
+    }
+    if (args.size() == 4 && args[0] == "restore")
+    {
+        Component component (args[1]);
+        component.restore (readFile (args[2]));
+        writeFile (args[3], component.save());
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "values")
+    {
+        std::cout << valuesOf (readFile (args[1]));
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "hostile")
+        return runHostile (args[1]);
+    std::cerr << "usage: tarv-state-exchange save BUNDLE OUT | restore BUNDLE IN OUT | values BLOB | hostile BUNDLE\n";
+    return 2;
+}

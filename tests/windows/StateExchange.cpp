@@ -276,7 +276,6 @@ struct HostileState
 {
     std::string name;
     Bytes bytes;
-    bool mustBeRefused; // the rest are cut documents, which the framework's parser reads as far as they go
 };
 
 /** States that a restore must refuse whole: cut, mislabelled, or built to
@@ -287,19 +286,20 @@ std::vector<HostileState> hostileStates()
     const auto good = wrapped (offDefaultXml());
     const auto closing = std::string (good.begin(), good.end()).rfind ('>');
 
-    states.push_back ({ "empty", {}, true });
+    states.push_back ({ "empty", {} });
     for (std::size_t cut : { std::size_t (1), std::size_t (4), std::size_t (7), std::size_t (8), std::size_t (9) })
-        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)), true });
+        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
+    // A document cut anywhere before its last '>' is not well-formed XML.
     for (int step = 1; step < 16; ++step)
     {
         const auto cut = 8 + (closing - 8) * static_cast<std::size_t> (step) / 16;
-        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)), false });
+        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
     }
-    states.push_back ({ "wrong magic", wrapped (offDefaultXml(), 0x21324357), true });
-    states.push_back ({ "wrong root", wrapped (offDefaultXml ("TARV_STATX")), true });
-    states.push_back ({ "repeated attribute", wrapped (offDefaultXml ("TARV_STATE", " uiScale=\"0.7\"")), true });
-    states.push_back ({ "malformed UTF-8", wrapped (offDefaultXml ("TARV_STATE", " name=\"\xc3\x28\"")), true });
-    states.push_back ({ "control character", wrapped (offDefaultXml ("TARV_STATE", " name=\"\x01\"")), true });
+    states.push_back ({ "wrong magic", wrapped (offDefaultXml(), 0x21324357) });
+    states.push_back ({ "wrong root", wrapped (offDefaultXml ("TARV_STATX")) });
+    states.push_back ({ "repeated attribute", wrapped (offDefaultXml ("TARV_STATE", " uiScale=\"0.7\"")) });
+    states.push_back ({ "malformed UTF-8", wrapped (offDefaultXml ("TARV_STATE", " name=\"\xc3\x28\"")) });
+    states.push_back ({ "control character", wrapped (offDefaultXml ("TARV_STATE", " name=\"\x01\"")) });
     {
         std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE TARV_STATE [<!ENTITY a \"0123456789\">";
         std::string previous = "a";
@@ -313,7 +313,7 @@ std::vector<HostileState> hostileStates()
         }
         laughs += "]>" + offDefaultXml().substr (offDefaultXml().find ("<TARV_STATE"));
         laughs.insert (laughs.find ("uiScale=\"1.125\""), "note=\"&j;\" ");
-        states.push_back ({ "entity expansion", wrapped (laughs), true });
+        states.push_back ({ "entity expansion", wrapped (laughs) });
     }
     {
         std::string deep = offDefaultXml();
@@ -325,17 +325,17 @@ std::vector<HostileState> hostileStates()
             close += "</n>";
         }
         deep.insert (inner, open + close);
-        states.push_back ({ "deep nesting", wrapped (deep), true });
+        states.push_back ({ "deep nesting", wrapped (deep) });
     }
-    states.push_back ({ "oversized", wrapped (offDefaultXml ("TARV_STATE", " pad=\"" + std::string (300 * 1024, 'x') + "\"")), true });
+    states.push_back ({ "oversized", wrapped (offDefaultXml ("TARV_STATE", " pad=\"" + std::string (300 * 1024, 'x') + "\"")) });
     {
         std::mt19937 random (12);
         Bytes noise (4096);
         for (auto& byte : noise)
             byte = static_cast<char> (random());
-        states.push_back ({ "noise", noise, true });
+        states.push_back ({ "noise", noise });
         noise[0] = '\x56', noise[1] = '\x43', noise[2] = '\x32', noise[3] = '\x21';
-        states.push_back ({ "noise behind the magic", noise, true });
+        states.push_back ({ "noise behind the magic", noise });
     }
     return states;
 }
@@ -357,8 +357,8 @@ std::vector<Bytes> mutatedStates()
 }
 
 /** Restores each hostile state into a fresh default state and prints what
-    it left, so that two modules' reports can be compared. Fails when a
-    state that must be refused changed anything. */
+    it left, so that two modules' reports can be compared. Fails when any of
+    them changed anything. */
 int runHostile (const std::string& bundle)
 {
     Component component (bundle);
@@ -374,11 +374,8 @@ int runHostile (const std::string& bundle)
             continue;
         }
         std::cout << state.name << ": changed to\n" << valuesOf (after);
-        if (state.mustBeRefused)
-        {
-            std::cerr << "the state \"" << state.name << "\" changed the plug-in's state\n";
-            ++failures;
-        }
+        std::cerr << "the state \"" << state.name << "\" changed the plug-in's state\n";
+        ++failures;
         component.restore (before);
     }
     for (const auto& state : mutatedStates())

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build_dir=build/release
-jobs=$(nproc)
+# TARV_JOBS caps the parallel jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARV_BUILD_TESTS=OFF
 cmake --build "$build_dir" --target TarvPlugin_VST3 TarvPlugin_LV2 TarvPlugin_Standalone tarv-render -j "$jobs"
 
@@ -35,11 +36,11 @@ install_bundle "$artefacts/VST3/Ardyx TARV.vst3" "$HOME/.vst3" "Contents/x86_64-
 install_bundle "$artefacts/LV2/Ardyx TARV.lv2" "$HOME/.lv2" "libArdyx TARV.so"
 
 standalone="$PWD/$artefacts/Standalone/Ardyx TARV"
-echo "Standalone app: start a JACK server (for example qjackctl, or"
-echo "    jackd -d alsa &"
-echo "), then run"
-echo "    \"$standalone\""
-echo "and choose JACK under Options > Audio/MIDI Settings if it opened ALSA."
+echo "Standalone app: $standalone"
+echo "    Start a JACK server first (qjackctl, or: jackd -d alsa &), then run"
+echo "        \"$standalone\""
+echo "    It plays through JACK when a server runs, through ALSA otherwise;"
+echo "    Options > Audio/MIDI Settings chooses another device."
 
 # The same processor code, run offline over a synthesised drum phrase.
 mkdir -p out

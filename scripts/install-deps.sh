@@ -39,8 +39,9 @@ for group in "$@"; do
             )
             ;;
         --ardour)
-            # Headless Ardour (ardour7-lua) for the session round trip.
-            packages+=(ardour)
+            # Headless Ardour (ardour7-lua) for the session round trip, and
+            # sox to compare its exports.
+            packages+=(ardour sox)
             ;;
         *)
             echo "unknown option: $group" >&2

@@ -22,7 +22,8 @@ build_dir=build/tests
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$jobs"
 stage_done "normal build"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# The Ardour round trip is a stage of its own, at the end.
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE ardour
 stage_done "normal tests"
 
 sanitize_dir=build/sanitize
@@ -50,3 +51,9 @@ fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "${no_aslr[@]}" ctest --test-dir "$tsan_dir" -L tsan --output-on-failure -j "$jobs"
 stage_done "ThreadSanitizer test"
+
+# A real DAW: Debian's Ardour 7, headless, round-trips a session with the
+# VST3 and the LV2 bundle of the first build.
+bash scripts/install-deps.sh --ardour
+ctest --test-dir "$build_dir" -L ardour --output-on-failure
+stage_done "Ardour round trip"

@@ -1,14 +1,20 @@
 -- One half of the session round trip, in Ardour's headless Lua interpreter
 -- (ardour7-lua) on the "None (Dummy)" backend. The environment says which:
 --   TARV_MODE     "create": a new session with a stereo track that plays the
---                 test source into the plug-in; set parameters, export, save.
---                 "reopen": load that session, export again, save a snapshot
---                 (so that the plug-in hands over its state once more).
+--                 test source into the plug-in; set parameters, save, export.
+--                 "reopen": load that session, save a snapshot (so that the
+--                 plug-in hands over its state once more), export again.
 --   TARV_FORMAT   "VST3" or "LV2"
 --   TARV_SESSION_DIR, TARV_EXPORT_DIR
--- It prints what it did ("value ID X", "export ok"); the shell script that
+-- It prints what it did ("value ID X", "saved", "export ok"); the script that
 -- runs it judges by that and by the files, not by the exit status.
 local dir, mode, kind = os.getenv ("TARV_SESSION_DIR"), os.getenv ("TARV_MODE"), os.getenv ("TARV_FORMAT")
+
+-- Each line goes out at once: Ardour may crash before its buffers would.
+local function say (text)
+	print (text)
+	io.stdout:flush ()
+end
 
 -- What the test sets: the plain value (LV2 parameters take plain values)
 -- and the normalised one with the parameter's index in the host's list
@@ -40,7 +46,7 @@ else
 	plugin = session:route_by_name ("tarv"):to_track ():nth_plugin (1)
 	assert (not plugin:isnil (), "the plug-in did not come back")
 end
-print ("plugin " .. plugin:display_name ())
+say ("plugin " .. plugin:display_name ())
 
 -- A VST3 parameter by its index; an LV2 parameter is a property named by its URI.
 local function control (id)
@@ -63,20 +69,21 @@ end
 -- The VST3 controller reports its values; LV2 properties show only what the
 -- host sent (the script that runs this reads the LV2 plug-in's saved state).
 if kind == "VST3" then
-	for id, _ in pairs (settings) do print (string.format ("value %s %.9g", id, control (id):get_value ())) end
+	for id, _ in pairs (settings) do say (string.format ("value %s %.9g", id, control (id):get_value ())) end
 end
 
-local export = session:simple_export ()
-assert (export:set_preset ("5b0f0f7e-7a37-4d33-9c2e-1a7a2f0c7a01"), "no export preset")
-export:set_folder (os.getenv ("TARV_EXPORT_DIR"))
-export:set_range (0, 4 * 48000)
-if export:run_export () then print ("export ok") end
-
+-- Saved before the export: Ardour 7.3 may crash during or after an export.
 if mode == "create" then
 	session:save_state ("", false, false, false, false, false)
 else
 	session:save_state ("reopened", false, false, false, false, false)
 end
-print ("saved")
+say ("saved")
+
+local export = session:simple_export ()
+assert (export:set_preset ("5b0f0f7e-7a37-4d33-9c2e-1a7a2f0c7a01"), "no export preset")
+export:set_folder (os.getenv ("TARV_EXPORT_DIR"))
+export:set_range (0, 4 * 48000)
+if export:run_export () then say ("export ok") end
 close_session ()
 quit ()

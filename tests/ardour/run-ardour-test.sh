@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The session round trip in Debian's Ardour 7 for the VST3 and the LV2
 # bundle, each in a session of its own: round-trip.lua creates the session,
-# sets five parameters, exports four seconds and saves; a second Ardour
-# process reopens it, exports again and saves a snapshot. Then:
+# sets five parameters, saves and exports four seconds; a second Ardour
+# process reopens it, saves a snapshot and exports again. Then:
 # - the parameters come back: the VST3 controller's values after reopening,
 #   and the values in the state the LV2 plug-in handed Ardour for the
 #   snapshot, equal what was set;
@@ -19,8 +19,10 @@
 # export). The second export starts at the restored value exactly. 1e-5
 # leaves a margin over that, and is 94 dB below the source's peak.
 #
-# Ardour 7.3 may crash at exit after an export, so its exit status is not
-# used: each step is judged by what the script printed and wrote.
+# Ardour 7.3 may crash during or after an export (here in about one run of
+# three), so its exit status is not used: each step is judged by what the
+# script printed and wrote, and a run that crashed before finishing is
+# repeated.
 #
 # Usage: run-ardour-test.sh VST3_BUNDLE LV2_BUNDLE STATE_VALUES_TOOL
 set -uo pipefail
@@ -52,17 +54,33 @@ expected_values() { # the plain values round-trip.lua sets, as the plug-in keeps
     printf 'value %s %s\n' decay 35 filterMode 2 output -6 room 0.25 tempo 165
 }
 
-# run_ardour FORMAT MODE: one Ardour process, its output in $work/FORMAT-MODE.log
+# run_ardour FORMAT MODE: one Ardour process, its output in $work/FORMAT-MODE.log.
+# A run counts when Ardour printed every step and wrote the whole export;
+# one that crashed before that is run again, up to three times in all.
 run_ardour() {
-    local format=$1 mode=$2
-    mkdir -p "$work/$format-export-$mode"
-    TARV_FORMAT=$format TARV_MODE=$mode TARV_SESSION_DIR="$work/$format-session" TARV_EXPORT_DIR="$work/$format-export-$mode" \
-        timeout 300 ardour7-lua "$here/round-trip.lua" > "$work/$format-$mode.log" 2>&1
-    for line in "plugin Ardyx TARV" "export ok" "saved"; do
-        grep -Fqx "$line" "$work/$format-$mode.log" || { cat "$work/$format-$mode.log" >&2; fail "$format $mode: Ardour did not print \"$line\""; }
+    local format=$1 mode=$2 attempt
+    for attempt in 1 2 3; do
+        rm -rf "$work/$format-export-$mode"
+        mkdir -p "$work/$format-export-$mode"
+        TARV_FORMAT=$format TARV_MODE=$mode TARV_SESSION_DIR="$work/$format-session" TARV_EXPORT_DIR="$work/$format-export-$mode" \
+            timeout 300 ardour7-lua "$here/round-trip.lua" > "$work/$format-$mode.log" 2>&1
+        local status=$?
+        exported=$(find "$work/$format-export-$mode" -name '*.wav' | head -1)
+        if finished "$work/$format-$mode.log" && [[ -n "$exported" ]] && [[ $(soxi -s "$exported" 2>/dev/null) == 192000 ]]; then
+            return 0
+        fi
+        echo "Ardour ($format, $mode) ended with status $status before it had finished; attempt $attempt of 3"
+        if [[ $mode == create ]]; then rm -rf "$work/$format-session"; fi
     done
-    exported=$(find "$work/$format-export-$mode" -name '*.wav' | head -1)
-    [[ -n "$exported" ]] || fail "$format $mode: no export"
+    cat "$work/$format-$mode.log" >&2
+    fail "$format $mode: Ardour did not finish (printed every step and wrote a 4 s export) in three attempts"
+}
+
+finished() {
+    local line
+    for line in "plugin Ardyx TARV" "saved" "export ok"; do
+        grep -Fqx "$line" "$1" || return 1
+    done
 }
 
 peak_difference() { # the largest |a - b| of two exports of one length

@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# Builds the VST3 plug-in in Release and installs it into ~/.vst3, then
-# renders the built-in demo with tarv-render so there is something to hear.
+# Builds the plug-in in Release, installs the VST3 bundle into ~/.vst3 and
+# the LV2 bundle into ~/.lv2, builds the standalone app, then renders the
+# built-in demo with tarv-render so there is something to hear.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 build_dir=build/release
-jobs=$(nproc)
+# TARV_JOBS caps the parallel jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARV_BUILD_TESTS=OFF
-cmake --build "$build_dir" --target TarvPlugin_VST3 tarv-render -j "$jobs"
+cmake --build "$build_dir" --target TarvPlugin_VST3 TarvPlugin_LV2 TarvPlugin_Standalone tarv-render -j "$jobs"
 
-bundle="$build_dir/source/TarvPlugin_artefacts/Release/VST3/Ardyx TARV.vst3"
-destination="$HOME/.vst3"
-mkdir -p "$destination"
-rm -rf "$destination/Ardyx TARV.vst3"
-cp -R "$bundle" "$destination/"
+artefacts="$build_dir/source/TarvPlugin_artefacts/Release"
 
-# Debian's JUCE links the system's codecs and image libraries: make sure
-# the module resolves every symbol against them.
-module="$destination/Ardyx TARV.vst3/Contents/x86_64-linux/Ardyx TARV.so"
-if ldd -r "$module" 2>&1 | grep -E "undefined symbol|not found"; then
-    echo "error: $module has unresolved symbols" >&2
-    exit 1
-fi
+# install BUNDLE DESTINATION MODULE: copies a bundle where hosts look and
+# checks that its module resolves every symbol against the system's
+# libraries (Debian's JUCE links the system's codecs and image libraries).
+install_bundle() {
+    local bundle=$1 destination=$2 module=$3
+    local name
+    name=$(basename "$bundle")
+    mkdir -p "$destination"
+    rm -rf "${destination:?}/$name"
+    cp -R "$bundle" "$destination/"
+    if ldd -r "$destination/$name/$module" 2>&1 | grep -E "undefined symbol|not found"; then
+        echo "error: $destination/$name/$module has unresolved symbols" >&2
+        exit 1
+    fi
+    echo "Installed $destination/$name"
+}
 
-echo "Installed $destination/Ardyx TARV.vst3"
+install_bundle "$artefacts/VST3/Ardyx TARV.vst3" "$HOME/.vst3" "Contents/x86_64-linux/Ardyx TARV.so"
+install_bundle "$artefacts/LV2/Ardyx TARV.lv2" "$HOME/.lv2" "libArdyx TARV.so"
+
+standalone="$PWD/$artefacts/Standalone/Ardyx TARV"
+echo "Standalone app: $standalone"
+echo "    Start a JACK server first (qjackctl, or: jackd -d alsa &), then run"
+echo "        \"$standalone\""
+echo "    It plays through JACK when a server runs, through ALSA otherwise;"
+echo "    Options > Audio/MIDI Settings chooses another device."
 
 # The same processor code, run offline over a synthesised drum phrase.
 mkdir -p out

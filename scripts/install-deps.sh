@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing TARV need, when
 # they are missing. Safe to run again: it installs nothing that is present.
+#
+# Usage: install-deps.sh [--tests] [--ardour]
+#   (none)    what building the plug-in and the standalone app needs
+#   --tests   and what the test suites need
+#   --ardour  and Ardour, for the test stage that round-trips a session
 set -euo pipefail
 
 packages=(
@@ -8,6 +13,8 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
+    # The standalone app's JACK support (JUCE loads libjack at run time).
+    libjack-jackd2-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     # Saved states are parsed with expat.
     libexpat1-dev
@@ -18,13 +25,32 @@ packages=(
     fonts-dejavu-core fontconfig-config
 )
 
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(
-        googletest libgtest-dev libgmock-dev libbenchmark-dev
-        clang-14 libclang-rt-14-dev
-        xvfb xauth
-    )
-fi
+for group in "$@"; do
+    case "$group" in
+        --tests)
+            packages+=(
+                googletest libgtest-dev libgmock-dev libbenchmark-dev
+                clang-14 libclang-rt-14-dev
+                xvfb xauth
+                # The LV2 test host and the LV2 tools that check the bundle,
+                # with the LV2 specifications they check it against.
+                liblilv-dev lilv-utils lv2-dev sordi
+                # A JACK server for the standalone app's test, and xwininfo to
+                # look for its windows.
+                jackd2 x11-utils
+            )
+            ;;
+        --ardour)
+            # Headless Ardour (ardour7-lua) for the session round trip, and
+            # sox to compare its exports.
+            packages+=(ardour sox)
+            ;;
+        *)
+            echo "unknown option: $group" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -22,7 +22,8 @@ build_dir=build/tests
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$jobs"
 stage_done "normal build"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+# The Ardour round trip is a stage of its own, at the end.
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE ardour
 stage_done "normal tests"
 
 # The same build and every suite once more against JUCE 7.0.12, the
@@ -36,7 +37,7 @@ if [ -f "$juce712/CMakeLists.txt" ]; then
         -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
     cmake --build "$juce712_dir" -j "$jobs"
     stage_done "JUCE 7.0.12 build"
-    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs" -LE ardour
     stage_done "JUCE 7.0.12 tests"
 else
     echo "== JUCE 7.0.12 stage skipped: $juce712 is absent"
@@ -81,3 +82,9 @@ if [[ -d ../shared/juce-7.0.12 ]]; then
 else
     echo "== Windows build and Wine tests skipped: no ../shared/juce-7.0.12"
 fi
+
+# A real DAW: Debian's Ardour 7, headless, round-trips a session with the
+# VST3 and the LV2 bundle of the first build.
+bash scripts/install-deps.sh --ardour
+ctest --test-dir "$build_dir" -L ardour --output-on-failure
+stage_done "Ardour round trip"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The built LV2 bundle as the LV2 tools see it: lv2ls lists its URI, lv2info
+# describes it, and sord_validate, given Debian's lv2-dev specification
+# files, finds nothing in its Turtle beyond the known findings that are the
+# framework generator's (listed with their reasons in the findings file).
+#
+# Usage: check-bundle.sh BUNDLE URI FINDINGS
+set -euo pipefail
+bundle=$1 uri=$2 known=$3
+
+# Only this bundle: neither the user's nor the system's plug-ins.
+export LV2_PATH
+LV2_PATH=$(dirname "$bundle")
+
+if ! lv2ls | grep -Fxq "$uri"; then
+    echo "lv2ls does not list $uri; it lists:" >&2
+    lv2ls >&2
+    exit 1
+fi
+
+info=$(lv2info "$uri")
+for expected in "$uri" "Name:              Ardyx TARV" "audio_in_1" "audio_out_2"; do
+    if ! grep -Fq "$expected" <<< "$info"; then
+        echo "lv2info $uri does not show \"$expected\":" >&2
+        echo "$info" >&2
+        exit 1
+    fi
+done
+
+mapfile -t specifications < <(dpkg -L lv2-dev | grep '\.ttl$')
+if [[ ${#specifications[@]} -eq 0 ]]; then
+    echo "no specification files from lv2-dev (scripts/install-deps.sh --tests installs it)" >&2
+    exit 1
+fi
+
+# One line per finding, "message | predicate | object": the subject is left
+# out, since it names a parameter or an anonymous node.
+# sord_validate's exit status counts the findings, so it is not checked.
+findings=$({ sord_validate "${specifications[@]}" "$bundle"/*.ttl 2>&1 || true; } | awk '
+    function flush() { if (message != "") print message " | " fields[2] " | " fields[3]; message = "" }
+    /^(error|warning): / { flush(); message = $0; count = 0; next }
+    /^Found / { flush(); next }
+    message != "" && NF > 0 { sub(/^[ \t]+/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "(anonymous node)"; fields[++count] = $0 }
+    END { flush() }' | sort -u)
+
+unknown=$(grep -vxF -f <(grep -v '^#' "$known" | grep -v '^$') <<< "$findings" || true)
+if [[ -n "$unknown" ]]; then
+    echo "sord_validate finds what is not a known framework finding:" >&2
+    echo "$unknown" >&2
+    exit 1
+fi
+echo "lv2ls and lv2info know $uri; sord_validate finds only the framework's $(grep -c . <<< "$findings") kinds of finding"

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The standalone app as a player starts it: on a JACK server with the dummy
+# backend (no real-time privileges needed), in a virtual X display under
+# xvfb-run, with a private home folder for its settings file.
+#
+# 1. A settings file that selects JACK: the app's ports appear, audio played
+#    into it comes out bit for bit while no loop plays, and SIGTERM makes it
+#    quit with status 0 and take its ports with it.
+# 2. A settings file that does not parse: the same, with the defaults.
+# 3. No JACK server and no ALSA device: it shows the audio settings dialog,
+#    runs on, and still quits with status 0 on SIGTERM.
+#
+# Every process it starts it stops by PID.
+#
+# Usage: run-standalone-test.sh APP PROBE
+set -uo pipefail
+app=$1 probe=$2
+client="Ardyx TARV" # the app's JACK client name is the plug-in's name
+
+work=$(mktemp -d)
+export HOME="$work/home"
+mkdir -p "$HOME/.config"
+settings="$HOME/.config/Ardyx TARV.settings"
+export JACK_DEFAULT_SERVER="tarv-test-$$" JACK_NO_START_SERVER=1
+
+jackd_pid="" xvfb_pid="" app_pid="" authority=""
+ends_within_10s() {
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+stop() { # stop PID: SIGTERM, then SIGKILL after 10 s
+    local pid=$1
+    [[ -n "$pid" ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    ends_within_10s "$pid" || kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+# xvfb-run stops its X server when the app ends, unless it is killed first;
+# then the server is found by the authority file it was started with.
+stop_display() {
+    stop "$app_pid"
+    if [[ -n "$xvfb_pid" ]]; then
+        ends_within_10s "$xvfb_pid" || stop "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    if [[ -n "$authority" ]]; then
+        for server in $(pgrep -f -- "Xvfb .*-auth $authority\$"); do stop "$server"; done
+    fi
+    app_pid="" xvfb_pid="" authority=""
+}
+cleanup() {
+    stop_display
+    stop "$jackd_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -f "$work/app.log" ]] && sed 's/^/    app: /' "$work/app.log" >&2
+    exit 1
+}
+
+start_jack() {
+    jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
+    cat "$work/jackd.log" >&2
+    fail "the JACK server did not start"
+}
+
+start_app() {
+    rm -f "$work/app.pid"
+    # The wrapper records the app's PID, display and X authority file before
+    # it becomes the app.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        bash -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.tmp" && mv "$0.tmp" "$0" && exec "$1"' "$work/app.pid" "$app" \
+        > "$work/app.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [[ -f "$work/app.pid" ]] && break; sleep 0.1; done
+    [[ -f "$work/app.pid" ]] || fail "the app did not start"
+    read -r app_pid display authority < "$work/app.pid"
+}
+
+# Sends SIGTERM and expects the app to save, close and exit with status 0
+# (xvfb-run exits with the app's status).
+quit_app() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the app is no longer running"
+    kill -TERM "$app_pid"
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the app still runs 10 s after SIGTERM"
+    wait "$xvfb_pid"
+    local status=$?
+    stop_display
+    (( status == 0 )) || fail "the app exited with status $status after SIGTERM"
+    ls "$work"/core* "$HOME"/core* > /dev/null 2>&1 && fail "the app dumped core"
+    return 0
+}
+
+passes_audio_through() {
+    "$probe" "$client" 3 || fail "the probe found the app's ports missing or its output not its input"
+    kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
+}
+
+start_jack
+
+echo "== a settings file that selects JACK"
+cat > "$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+</PROPERTIES>
+XML
+start_app
+passes_audio_through
+quit_app
+jack_lsp | grep -Fq "$client:" && fail "the app's JACK ports outlived it"
+grep -q 'name="filterState"' "$settings" || fail "the app did not save its state on SIGTERM"
+
+echo "== a settings file that does not parse"
+printf '<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP deviceType=\x01\xff' > "$settings"
+start_app
+passes_audio_through
+quit_app
+
+echo "== no JACK server and no ALSA device"
+stop "$jackd_pid"
+jackd_pid=""
+rm -f "$settings"
+# ALSA reads its devices from this configuration: none.
+: > "$work/no-devices.conf"
+export ALSA_CONFIG_PATH="$work/no-devices.conf"
+start_app
+shown=""
+for _ in $(seq 200); do
+    if XAUTHORITY=$authority xwininfo -display "$display" -root -tree 2>/dev/null | grep -Fq '"Audio/MIDI Settings"'; then shown=yes; break; fi
+    sleep 0.1
+done
+[[ -n "$shown" ]] || fail "no audio settings dialog appeared"
+sleep 1
+quit_app
+
+echo "PASS"

@@ -20,7 +20,7 @@ void EditorBackground::paint (juce::Graphics& g, int width, int height)
     using tarv::palette::boldFont;
     namespace colours = tarv::palette;
 
-    const auto text = [&g] (const char* line, int x, int y, int w, int h, juce::Colour colour, Justification justification)
+    const auto text = [&g] (const juce::String& line, int x, int y, int w, int h, juce::Colour colour, Justification justification)
     { tarv::palette::drawText (g, line, { x, y, w, h }, colour, justification); };
 
     // The gradient spans the window in real pixels, whatever its aspect.
@@ -60,7 +60,7 @@ void EditorBackground::paint (juce::Graphics& g, int width, int height)
     text ("TIME", 505, 513, 96, 18, colours::sectionHeading, Justification::centred);
     text ("TONE", 612, 513, 96, 18, colours::sectionHeading, Justification::centred);
     boldFont (g, 10.0f);
-    text ("LIVE CAPTURE / v0.5.0", 32, 679, 390, 18, colours::maker, Justification::left);
+    text (juce::String ("LIVE CAPTURE / v") + JucePlugin_VersionString, 32, 679, 390, 18, colours::maker, Justification::left);
 }
 
 void EditorBackground::draw (juce::Graphics& g, int width, int height)

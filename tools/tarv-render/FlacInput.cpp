@@ -2,6 +2,8 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
+
 namespace tarv::render
 {
 
@@ -17,10 +19,15 @@ class FlacInput final : public InputFile
 public:
     bool open (const juce::File& file)
     {
+        // The decoder reads through callbacks, not libFLAC's own file
+        // functions: a framework that compiles its own copy of libFLAC
+        // (JUCE 7.0.12 does, without those functions) then serves every call.
+        stream = file.createInputStream();
         decoder.reset (FLAC__stream_decoder_new());
-        if (decoder == nullptr
-            || FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), writeCallback,
-                                               metadataCallback, errorCallback, this)
+        if (stream == nullptr || decoder == nullptr
+            || FLAC__stream_decoder_init_stream (decoder.get(), readCallback, seekCallback, tellCallback,
+                                                 lengthCallback, eofCallback, writeCallback, metadataCallback,
+                                                 errorCallback, this)
                    != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
         FLAC__stream_decoder_process_until_end_of_metadata (decoder.get());
@@ -84,6 +91,46 @@ private:
         }
     }
 
+    static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                       void* self)
+    {
+        auto& in = *static_cast<FlacInput*> (self)->stream;
+        const auto wanted = static_cast<int> (std::min<size_t> (*bytes, 1 << 20));
+        const int got = in.read (buffer, wanted);
+        *bytes = static_cast<size_t> (std::max (got, 0));
+        if (got > 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seekCallback (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
+    {
+        return static_cast<FlacInput*> (self)->stream->setPosition (static_cast<juce::int64> (offset))
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    static FLAC__StreamDecoderTellStatus tellCallback (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
+    {
+        *offset = static_cast<FLAC__uint64> (static_cast<FlacInput*> (self)->stream->getPosition());
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus lengthCallback (const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
+    {
+        const auto total = static_cast<FlacInput*> (self)->stream->getTotalLength();
+        if (total < 0)
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
+        *length = static_cast<FLAC__uint64> (total);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool eofCallback (const FLAC__StreamDecoder*, void* self)
+    {
+        return static_cast<FlacInput*> (self)->stream->isExhausted() ? 1 : 0;
+    }
+
     static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                          const FLAC__int32* const buffer[], void* self)
     {
@@ -108,7 +155,8 @@ private:
     // is what matters here, and it shows as the end of the stream.
     static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder;
+    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder; // declared after the stream it reads
     bool haveStreamInfo = false;
     int numChannels = 0;
     double sampleRate = 0.0;

@@ -69,6 +69,19 @@ private:
         }
     }
 
+    /** A ring as the loop reads it: slots still waiting to be zeroed count
+        as the +0 the reference filled them with. */
+    void checkRing (const char* name, const EngineState& a, const std::vector<float>& ring, const std::vector<float>& plain)
+    {
+        if (! difference.empty())
+            return;
+        if (ring.size() != plain.size())
+            difference = name;
+        for (std::size_t i = 0; i < ring.size() && difference.empty(); ++i)
+            if (! sameValue (a.ringSilence.read (ring, i), plain[i]))
+                difference = name;
+    }
+
     static bool equal (const EnergyFrame& a, const EnergyFrame& b)
     {
         return equal (a.endCount, b.endCount) && equal (a.startIndex, b.startIndex) && equal (a.energy, b.energy);
@@ -104,8 +117,8 @@ private:
         TARV_SAME (smoothedGain);
         TARV_SAME (smoothedDecay);
         TARV_SAME (heldVoice);
-        TARV_SAME (ringLeft);
-        TARV_SAME (ringRight);
+        checkRing ("ringLeft", a, a.ringLeft, b.ringLeft);
+        checkRing ("ringRight", a, a.ringRight, b.ringRight);
         TARV_SAME (dcInput);
         TARV_SAME (dcOutput);
         TARV_SAME (dcCoefficient);

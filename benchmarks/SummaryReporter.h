@@ -10,7 +10,8 @@ namespace tarv::bench
 
 /** The console report, followed by the figures the benchmarks exist for:
     TARV's cost against the JUCE peer chain, the idle instance against the
-    busy one, and the memory per instance. Uses the median of the
+    busy one, the worst block against its budget, and the memory per
+    instance, each beside its goal. Uses the median of the
     repetitions when there are several, else the single run. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -28,6 +29,7 @@ private:
     double counter (const std::string& benchmark, const std::string& name) const;
     void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal);
     void printMemory() const;
+    void printWorstBlocks() const;
 
     std::map<std::string, Figures> figures;
     bool ratiosHeaded = false;

@@ -108,6 +108,10 @@ void SummaryReporter::Finalize()
     printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.03");
     printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.03");
     printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.03");
+    printRatio ("32 instances / one, per instance (48 kHz, 64)", "manyInstances/32", "manyInstances/1", "<= 1.3");
+    const double perInstance = counter ("manyInstances/32", "memory_per_instance");
+    if (! std::isnan (perInstance))
+        std::printf ("  %-44s %6.2f MiB\n", "memory per instance beside it", perInstance / (1024.0 * 1024.0));
     printWorstBlocks();
     printMemory();
     std::fflush (stdout);

@@ -98,6 +98,27 @@ void SummaryReporter::printWorstBlocks() const
     }
 }
 
+void SummaryReporter::printStages() const
+{
+    const double whole = counter ("engineLoopingEveryEffect", "cpu_per_frame") * 1e9;
+    double stages = 0.0;
+    bool header = false;
+    for (const char* stage : { "Filter", "Drive", "Chorus", "Phaser", "Delay", "Room" })
+    {
+        const double perFrame = counter (std::string ("stage") + stage, "cpu_per_frame") * 1e9;
+        if (std::isnan (perFrame))
+            continue;
+
+        if (! header)
+            std::printf ("\nEvery effect, stage by stage (ns per frame; share of engineLoopingEveryEffect)\n");
+        header = true;
+        stages += perFrame;
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", stage, perFrame, 100.0 * perFrame / whole);
+    }
+    if (header && ! std::isnan (whole))
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", "Voice and the rest (by difference)", whole - stages, 100.0 * (whole - stages) / whole);
+}
+
 void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
@@ -112,6 +133,7 @@ void SummaryReporter::Finalize()
     const double perInstance = counter ("manyInstances/32", "memory_per_instance");
     if (! std::isnan (perInstance))
         std::printf ("  %-44s %6.2f MiB\n", "memory per instance beside it", perInstance / (1024.0 * 1024.0));
+    printStages();
     printWorstBlocks();
     printMemory();
     std::fflush (stdout);

@@ -30,6 +30,7 @@ private:
     void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal);
     void printMemory() const;
     void printWorstBlocks() const;
+    void printStages() const;
 
     std::map<std::string, Figures> figures;
     bool ratiosHeaded = false;

@@ -53,6 +53,18 @@ inline float readInterpolated (const float* line, std::size_t length, double pos
     return here + fraction * (line[nextPosition (i, length)] - here);
 }
 
+/** The same read of a line whose slots from readable on count as +0. */
+inline float readInterpolated (const float* line, std::size_t length, double position, std::size_t readable) noexcept
+{
+    auto i = static_cast<std::size_t> (position);
+    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    i = i >= length ? i - length : i;
+    const auto next = nextPosition (i, length);
+    const float here = i < readable ? line[i] : 0.0f;
+    const float there = next < readable ? line[next] : 0.0f;
+    return here + fraction * (there - here);
+}
+
 /** Bit for bit equality, through integer copies rather than memcmp: GCC
     leaves memcmp a library call even for four bytes, and the glides ask
     this a dozen times per frame. */

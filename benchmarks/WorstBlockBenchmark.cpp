@@ -11,8 +11,11 @@
 // right after a start, a release, a state restore and a reset, with a 30 BPM
 // one-bar loop, the longest a capture zeroes; release; restore; every
 // parameter moving every block), with every effect on. Blocks are timed one
-// by one in the thread's CPU time; each event's figure is its worst block, the
-// median over the sequences of the run.
+// by one in the thread's CPU time. The script is the same every time, so
+// each of its blocks gets the median of its costs over the passes of the run
+// (a block that is dear is dear in every pass; an interrupt or a cache
+// flushed by a neighbour on a busy machine hits one pass only), and each
+// event's figure is its dearest block.
 namespace
 {
 using namespace tarv::bench;
@@ -51,10 +54,16 @@ public:
     {
     }
 
-    /** One pass of the script; the worst block of each event as a fraction of the budget. */
-    std::array<double, numEvents> run()
+    struct TimedBlock
     {
-        worst.fill (0.0);
+        Event event;
+        double ofBudget;
+    };
+
+    /** One pass of the script: each timed block's event and cost as a fraction of the budget. */
+    const std::vector<TimedBlock>& run()
+    {
+        timings.clear();
         start();
         setEveryEffect();
         juce::MemoryBlock saved;
@@ -78,7 +87,7 @@ public:
         capturing (true, captureAfterReset);
         play (seconds (0.1));
         moveEveryParameter (seconds (0.1));
-        return worst;
+        return timings;
     }
 
 private:
@@ -151,9 +160,7 @@ private:
         {
             const double begin = threadSeconds();
             block();
-            const double took = threadSeconds() - begin;
-            auto& slot = worst[static_cast<std::size_t> (event)];
-            slot = std::max (slot, took / budgetSeconds);
+            timings.push_back ({ event, (threadSeconds() - begin) / budgetSeconds });
         }
     }
 
@@ -173,7 +180,7 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double budgetSeconds;
-    std::array<double, numEvents> worst {};
+    std::vector<TimedBlock> timings;
 };
 
 double median (std::vector<double> values)
@@ -189,20 +196,32 @@ void worstBlock (benchmark::State& state)
     const int blockSize = rate > 200000.0 ? 128 : 64;
     WorstBlockScript script (rate, blockSize);
 
-    std::array<std::vector<double>, numEvents> perEvent;
+    std::vector<Event> events;
+    std::vector<std::vector<double>> costs; // per block of the script, one per pass
     for (auto _ : state)
     {
-        const auto worst = script.run();
-        for (std::size_t e = 0; e < worst.size(); ++e)
-            perEvent[e].push_back (worst[e]);
+        const auto& timings = script.run();
+        costs.resize (timings.size());
+        events.resize (timings.size());
+        for (std::size_t b = 0; b < timings.size(); ++b)
+        {
+            events[b] = timings[b].event;
+            costs[b].push_back (timings[b].ofBudget);
+        }
+    }
+
+    std::array<double, numEvents> worst {};
+    for (std::size_t b = 0; b < costs.size(); ++b)
+    {
+        auto& figure = worst[static_cast<std::size_t> (events[b])];
+        figure = std::max (figure, median (costs[b]));
     }
 
     double overall = 0.0;
-    for (std::size_t e = 0; e < perEvent.size(); ++e)
+    for (std::size_t e = 0; e < worst.size(); ++e)
     {
-        const double figure = median (perEvent[e]);
-        state.counters[eventNames[e]] = figure;
-        overall = std::max (overall, figure);
+        state.counters[eventNames[e]] = worst[e];
+        overall = std::max (overall, worst[e]);
     }
     state.counters["worst_of_budget"] = overall;
     state.counters["block_frames"] = blockSize;

@@ -8,6 +8,23 @@ namespace tarv
 
 using namespace effects_detail;
 
+namespace
+{
+    // The lines' clear follows the last line, which must be the longest.
+    constexpr bool lastLineIsLongest() noexcept
+    {
+        constexpr double last = FeedbackDelayNetworkRoom::lineSeconds[FeedbackDelayNetworkRoom::numLines - 1];
+        for (const double seconds : FeedbackDelayNetworkRoom::lineSeconds)
+            if (seconds > last)
+                return false;
+        for (const double seconds : FeedbackDelayNetworkRoom::diffuserSeconds)
+            if (seconds > last)
+                return false;
+        return true;
+    }
+    static_assert (lastLineIsLongest());
+} // namespace
+
 void FeedbackDelayNetworkRoom::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;

@@ -110,16 +110,67 @@ void SummaryReporter::printEditor() const
     }
 }
 
+void SummaryReporter::printWorstBlocks() const
+{
+    bool header = false;
+    for (const int rate : { 44100, 48000, 96000, 192000, 384000 })
+    {
+        const auto name = "worstBlock/" + std::to_string (rate);
+        const double worst = counter (name, "worst_of_budget");
+        if (std::isnan (worst))
+            continue;
+
+        if (! header)
+        {
+            std::printf ("\nWorst processBlock as a fraction of its real-time budget (goal <= 0.25 at every rate)\n");
+            std::printf ("  %8s %6s %8s %9s %9s %9s %9s %9s %9s %9s\n", "rate Hz", "frames", "worst", "cap/start", "release",
+                         "cap/rel", "restore", "cap/rest", "cap/reset", "params");
+            header = true;
+        }
+        std::printf ("  %8d %6.0f %8.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f%s\n", rate, counter (name, "block_frames"), worst,
+                     counter (name, "capture_after_start"), counter (name, "release"), counter (name, "capture_after_release"),
+                     counter (name, "restore"), counter (name, "capture_after_restore"), counter (name, "capture_after_reset"),
+                     counter (name, "every_parameter_moving"), worst <= 0.25 ? "" : "   over the goal");
+    }
+}
+
+void SummaryReporter::printStages() const
+{
+    const double whole = counter ("engineLoopingEveryEffect", "cpu_per_frame") * 1e9;
+    double stages = 0.0;
+    bool header = false;
+    for (const char* stage : { "Filter", "Drive", "Chorus", "Phaser", "Delay", "Room" })
+    {
+        const double perFrame = counter (std::string ("stage") + stage, "cpu_per_frame") * 1e9;
+        if (std::isnan (perFrame))
+            continue;
+
+        if (! header)
+            std::printf ("\nEvery effect, stage by stage (ns per frame; share of engineLoopingEveryEffect)\n");
+        header = true;
+        stages += perFrame;
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", stage, perFrame, 100.0 * perFrame / whole);
+    }
+    if (header && ! std::isnan (whole))
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", "Voice and the rest (by difference)", whole - stages, 100.0 * (whole - stages) / whole);
+}
+
 void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
 
-    printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 1");
-    printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 1");
-    printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.1");
-    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.1");
-    printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.1");
-    printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.1");
+    printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 0.5");
+    printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 0.5");
+    printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.03");
+    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.03");
+    printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.03");
+    printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.03");
+    printRatio ("32 instances / one, per instance (48 kHz, 64)", "manyInstances/32", "manyInstances/1", "<= 1.3");
+    const double perInstance = counter ("manyInstances/32", "memory_per_instance");
+    if (! std::isnan (perInstance))
+        std::printf ("  %-44s %6.2f MiB\n", "memory per instance beside it", perInstance / (1024.0 * 1024.0));
+    printStages();
+    printWorstBlocks();
     printMemory();
     printEditor();
     std::fflush (stdout);

@@ -10,8 +10,9 @@ namespace tarv::bench
 
 /** The console report, followed by the figures the benchmarks exist for:
     TARV's cost against the JUCE peer chain, the idle instance against the
-    busy one, the memory per instance and the editor's repaint and idle
-    costs. Uses the median of the
+    busy one, the worst block against its budget, the memory per instance
+    and the editor's repaint and idle costs, each beside its goal. Uses the
+    median of the
     repetitions when there are several, else the single run. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -30,6 +31,8 @@ private:
     void printRatio (const char* what, const std::string& numerator, const std::string& denominator, const char* goal);
     void printMemory() const;
     void printEditor() const;
+    void printWorstBlocks() const;
+    void printStages() const;
 
     std::map<std::string, Figures> figures;
     bool ratiosHeaded = false;

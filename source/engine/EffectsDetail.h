@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 // Small helpers shared by the effects chain's stages.
@@ -52,10 +53,47 @@ inline float readInterpolated (const float* line, std::size_t length, double pos
     return here + fraction * (line[nextPosition (i, length)] - here);
 }
 
+/** The same read of a line whose slots from readable on count as +0. */
+inline float readInterpolated (const float* line, std::size_t length, double position, std::size_t readable) noexcept
+{
+    auto i = static_cast<std::size_t> (position);
+    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    i = i >= length ? i - length : i;
+    const auto next = nextPosition (i, length);
+    const float here = i < readable ? line[i] : 0.0f;
+    const float there = next < readable ? line[next] : 0.0f;
+    return here + fraction * (there - here);
+}
+
+/** Bit for bit equality, through integer copies rather than memcmp: GCC
+    leaves memcmp a library call even for four bytes, and the glides ask
+    this a dozen times per frame. */
 template <typename T>
 bool sameBits (const T& a, const T& b) noexcept
 {
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
+    static_assert (std::is_trivially_copyable_v<T>);
+    if constexpr (sizeof (T) == sizeof (std::uint32_t))
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+    else if constexpr (sizeof (T) % sizeof (std::uint64_t) == 0)
+    {
+        constexpr std::size_t words = sizeof (T) / sizeof (std::uint64_t);
+        std::uint64_t wordsA[words], wordsB[words];
+        std::memcpy (wordsA, &a, sizeof (T));
+        std::memcpy (wordsB, &b, sizeof (T));
+        std::uint64_t differing = 0;
+        for (std::size_t w = 0; w < words; ++w)
+            differing |= wordsA[w] ^ wordsB[w];
+        return differing == 0;
+    }
+    else
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
 }
 
 inline std::uint32_t bitsOf (float value) noexcept

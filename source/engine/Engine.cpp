@@ -16,6 +16,7 @@ void Engine::prepare (double newSampleRate)
     capacity = static_cast<int> (sampleRate * 16.0) + 1;
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);
     ringRight.assign (static_cast<std::size_t> (capacity), 0.0f);
+    ringSilence.forget();
 
     effectsChain.prepare (sampleRate);
 
@@ -27,6 +28,9 @@ void Engine::prepare (double newSampleRate)
 
 void Engine::reset()
 {
+    // Recording restarts at slot 0, which may lie inside the pending run.
+    ringSilence.zeroAll (ringLeft, ringRight);
+
     sweepClock = 0.0;
     sweepSamples = 1.0;
     writeIndex = recordedCount = loopStart = loopLength = 0;
@@ -111,6 +115,10 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 
     previousCapture = settings.capture;
+
+    // Before this block records anything, so that the recorder never
+    // overtakes the zeroing.
+    ringSilence.zeroFor (numSamples, ringLeft, ringRight);
 
     computeBlockConstants (block, settings);
     effectsChain.beginBlock (settings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectsDetail.h"
 #include "Engine.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ namespace detail
     template <typename T>
     bool sameBits (T a, T b) noexcept
     {
-        return std::memcmp (&a, &b, sizeof (T)) == 0;
+        return effects_detail::sameBits (a, b);
     }
 
     /** x % n for n > 0, without the division when 0 <= x < 2n: indices

@@ -119,11 +119,11 @@ void Engine::computeVoice (const BlockConstants& block) noexcept
     for (std::size_t c = 0; c < 2; ++c)
     {
         const auto& ring = *rings[c];
-        float v = now.edgeGain * ring[now.slot] * now.envelope;
+        float v = now.edgeGain * ringSilence.read (ring, now.slot) * now.envelope;
 
         if (crossfading)
         {
-            const float previous = old.edgeGain * ring[old.slot] * old.envelope;
+            const float previous = old.edgeGain * ringSilence.read (ring, old.slot) * old.envelope;
             v = (1.0f - w) * previous + w * v;
         }
 

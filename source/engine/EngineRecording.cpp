@@ -55,14 +55,10 @@ void Engine::startCapture (const Settings& settings, double samplesPerBeat, doub
     // The region ends with the newest recorded sample.
     loopStart = (writeIndex + capacity - initialLength) % capacity;
 
-    // Whatever the region holds from before the last reset or release plays as silence.
+    // Whatever the region holds from before the last reset or release plays
+    // as silence; it is zeroed over the next blocks, not all in this one.
     const int valid = std::min (initialLength, recordedCount);
-    const int silent = initialLength - valid;
-    const int firstRun = std::min (silent, capacity - loopStart);
-    std::fill_n (ringLeft.begin() + loopStart, firstRun, 0.0f);
-    std::fill_n (ringRight.begin() + loopStart, firstRun, 0.0f);
-    std::fill_n (ringLeft.begin(), silent - firstRun, 0.0f);
-    std::fill_n (ringRight.begin(), silent - firstRun, 0.0f);
+    ringSilence.mark (loopStart, initialLength - valid, capacity, ringLeft, ringRight);
 
     playPosition = 0;
     holdCounter = 0;

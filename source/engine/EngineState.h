@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredSilence.h"
 #include "EnergyFrame.h"
 
 #include <array>
@@ -37,6 +38,7 @@ struct EngineState
     std::array<float, 2> heldVoice {};
     std::vector<float> ringLeft;
     std::vector<float> ringRight;
+    DeferredSilence ringSilence; // ring slots that read as +0 until zeroed
     std::array<float, 2> dcInput {};
     std::array<float, 2> dcOutput {};
     float dcCoefficient = 0.998f;

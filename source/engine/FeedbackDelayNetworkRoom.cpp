@@ -8,6 +8,23 @@ namespace tarv
 
 using namespace effects_detail;
 
+namespace
+{
+    // The lines' clear follows the last line, which must be the longest.
+    constexpr bool lastLineIsLongest() noexcept
+    {
+        constexpr double last = FeedbackDelayNetworkRoom::lineSeconds[FeedbackDelayNetworkRoom::numLines - 1];
+        for (const double seconds : FeedbackDelayNetworkRoom::lineSeconds)
+            if (seconds > last)
+                return false;
+        for (const double seconds : FeedbackDelayNetworkRoom::diffuserSeconds)
+            if (seconds > last)
+                return false;
+        return true;
+    }
+    static_assert (lastLineIsLongest());
+} // namespace
+
 void FeedbackDelayNetworkRoom::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -16,14 +33,14 @@ void FeedbackDelayNetworkRoom::prepare (double newSampleRate)
     for (std::size_t k = 0; k < diffuserLines.size(); ++k)
         diffuserLines[k].assign (lineLength (sampleRate, diffuserSeconds[k], 1), 0.0f);
     reset();
+    lineClear.finish (longestLine());
 }
 
 void FeedbackDelayNetworkRoom::reset() noexcept
 {
-    for (auto& line : delayLines)
-        clear (line);
-    for (auto& line : diffuserLines)
-        clear (line);
+    // Every line reads and writes at its own position, which runs from 0
+    // after a reset: it reads nothing above the mark.
+    lineClear.restart();
     positions.fill (0);
     diffuserPos.fill (0);
     damping.fill (0.0f);
@@ -72,6 +89,8 @@ float FeedbackDelayNetworkRoom::dampingCoefficient (float tone) noexcept
 
 void FeedbackDelayNetworkRoom::process (std::array<float, 2>& frame, float tone, float wet) noexcept
 {
+    lineClear.beforeFrames (1, longestLine(), delayLines, diffuserLines);
+
     // Input diffusion: two Schroeder allpasses in series per side.
     auto diffuse = [this] (std::size_t k, float in) noexcept
     {
@@ -133,6 +152,7 @@ void FeedbackDelayNetworkRoom::process (std::array<float, 2>& frame, float tone,
 
 void FeedbackDelayNetworkRoom::skip (int numFrames) noexcept
 {
+    lineClear.beforeFrames (static_cast<std::size_t> (numFrames), longestLine(), delayLines, diffuserLines);
     for (std::size_t j = 0; j < delayLines.size(); ++j)
         advancePosition (positions[j], delayLines[j].size(), numFrames);
     for (std::size_t k = 0; k < diffuserLines.size(); ++k)

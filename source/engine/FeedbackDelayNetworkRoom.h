@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LazyLineClear.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -31,7 +33,8 @@ public:
 
     void prepare (double newSampleRate);
 
-    /** Clears the lines and states; every gain and its target back to 0.7. */
+    /** Clears the lines (a stretch at a time as they run) and the states;
+        every gain and its target back to 0.7. */
     void reset() noexcept;
 
     /** Takes the block's room time (seconds); reports whether a gain
@@ -54,7 +57,10 @@ public:
     const State& state() const noexcept { return damping; }
     void restore (const State& saved) noexcept { damping = saved; }
 
+    /** The lines as they are stored; slots from zeroedUpTo() on still
+        wait for the clear after the last reset and read as +0. */
     const Lines& lines() const noexcept { return delayLines; }
+    std::size_t zeroedUpTo() const noexcept { return lineClear.zeroedUpTo(); }
     const DiffuserLines& diffusers() const noexcept { return diffuserLines; }
     const std::array<std::uint64_t, numLines>& linePositions() const noexcept { return positions; }
     const std::array<std::uint64_t, numDiffusers>& diffuserPositions() const noexcept { return diffuserPos; }
@@ -63,10 +69,15 @@ public:
 
     /** Test set-up: jump the gains to their targets; put a sample in a line. */
     void settleGains() noexcept { gain = gainTarget; }
-    void writeSample (std::size_t line, std::size_t slot, float value) noexcept { delayLines[line][slot] = value; }
+    void writeSample (std::size_t line, std::size_t slot, float value) noexcept
+    {
+        lineClear.zeroAll (longestLine(), delayLines, diffuserLines);
+        delayLines[line][slot] = value;
+    }
 
 private:
     float dampingCoefficient (float tone) noexcept;
+    std::size_t longestLine() const noexcept { return delayLines[numLines - 1].size(); }
 
     double sampleRate = 48000.0;
     Lines delayLines;
@@ -83,6 +94,8 @@ private:
     float toneKey = 0.0f, dampingValue = 0.0f;
     bool gainTargetsKnown = false;
     float roomTimeKey = 0.0f;
+
+    LazyLineClear lineClear;
 };
 
 } // namespace tarv

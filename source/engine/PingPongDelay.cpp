@@ -15,12 +15,12 @@ void PingPongDelay::prepare (double newSampleRate)
     for (auto& line : delayLines)
         line.assign (lineLength (sampleRate, 1.1, 4), 0.0f);
     reset();
+    lineClear.finish (delayLines[0].size());
 }
 
 void PingPongDelay::reset() noexcept
 {
-    for (auto& line : delayLines)
-        clear (line);
+    lineClear.restart();
     writePosition = 0;
 }
 
@@ -38,12 +38,14 @@ void PingPongDelay::process (std::array<float, 2>& frame, float wet) noexcept
     float* right = delayLines[1].data();
     const auto leftLength = delayLines[0].size();
     const auto rightLength = delayLines[1].size();
+    lineClear.beforeFrames (1, leftLength, delayLines);
+    const auto readable = lineClear.zeroedUpTo();
 
     const double p = static_cast<double> (write) - delay;
     const double leftRead = p >= 0.0 ? p : p + static_cast<double> (leftLength);
     const double rightRead = p >= 0.0 ? p : p + static_cast<double> (rightLength);
-    const float dL = readInterpolated (left, leftLength, leftRead);
-    const float dR = readInterpolated (right, rightLength, rightRead);
+    const float dL = readInterpolated (left, leftLength, leftRead, readable);
+    const float dR = readInterpolated (right, rightLength, rightRead, readable);
 
     left[write] = std::tanh (xL + 0.38f * dR);
     frame[0] = xL + 0.5f * wet * dL;
@@ -55,6 +57,7 @@ void PingPongDelay::process (std::array<float, 2>& frame, float wet) noexcept
 
 void PingPongDelay::skip (int numFrames) noexcept
 {
+    lineClear.beforeFrames (static_cast<std::size_t> (numFrames), delayLines[0].size(), delayLines);
     advancePosition (writePosition, delayLines[0].size(), numFrames);
 }
 

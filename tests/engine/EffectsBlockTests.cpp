@@ -108,6 +108,54 @@ TEST (EffectsBeginBlock, EchoTimeIsAnEighthNoteInSamples)
     EXPECT_DOUBLE_EQ (chain.effects.stages().delay.delaySamples(), 30.0 * 48000.0 / 137.0) << "not rounded to whole samples";
 }
 
+namespace
+{
+template <typename Lines>
+std::size_t slotsThatDiffer (const Lines& before, const Lines& after)
+{
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < before.size(); ++j)
+        for (std::size_t i = 0; i < before[j].size(); ++i)
+            count += before[j][i] != after[j][i] ? 1u : 0u;
+    return count;
+}
+} // namespace
+
+// The echo and room lines hold seconds of audio at high rates: a reset
+// leaves them be, and the frames after it zero them a stretch at a time,
+// never more than a stretch (and what they write) within a 64-frame block.
+TEST (EffectsReset, ClearsTheLongLinesAStretchAtATime)
+{
+    tarv::Settings settings;
+    settings.roomMix = settings.delay = 1.0f;
+    settings.bpm = 30.0; // the longest echo
+    Chain chain (settings);
+    for (int n = 0; n < 120000; ++n)
+        chain.step (n % 7 == 0 ? 0.9f : -0.2f, 0.3f);
+
+    const auto& fx = chain.effects.stages();
+    auto echo = fx.delay.lines();
+    auto room = fx.room.lines();
+    chain.effects.reset();
+    EXPECT_EQ (slotsThatDiffer (echo, fx.delay.lines()), 0u);
+    EXPECT_EQ (slotsThatDiffer (room, fx.room.lines()), 0u);
+
+    constexpr std::size_t block = 64;
+    const std::size_t bound = 2 * (tarv::LazyLineClear::stretchSlots + block); // two lines per stage at least
+    int blocks = 0;
+    while (fx.delay.zeroedUpTo() < fx.delay.lines()[0].size())
+    {
+        echo = fx.delay.lines();
+        room = fx.room.lines();
+        for (std::size_t n = 0; n < block; ++n)
+            chain.step (0.5f, -0.5f);
+        ASSERT_LE (slotsThatDiffer (echo, fx.delay.lines()), bound) << "block " << blocks;
+        ASSERT_LE (slotsThatDiffer (room, fx.room.lines()), 12 * (tarv::LazyLineClear::stretchSlots + block)) << "block " << blocks;
+        ++blocks;
+    }
+    EXPECT_GT (blocks, 500) << "the echo lines took many blocks to clear";
+}
+
 TEST (EffectsReset, RestoresIdleStateAndKeepsBlockValues)
 {
     tarv::Settings settings;
@@ -137,12 +185,9 @@ TEST (EffectsReset, RestoresIdleStateAndKeepsBlockValues)
         EXPECT_EQ (fx.stages().room.gainTargets()[j], 0.7f);
         EXPECT_EQ (fx.stages().room.state()[j], 0.0f);
         EXPECT_EQ (fx.stages().room.linePositions()[j], 0u);
-        for (float v : fx.stages().room.lines()[j])
-            ASSERT_EQ (v, 0.0f);
+        EXPECT_EQ (fx.stages().room.zeroedUpTo(), 0u) << "the lines are cleared as they run, not at once";
     }
-    for (const auto& line : fx.stages().delay.lines())
-        for (float v : line)
-            ASSERT_EQ (v, 0.0f);
+    EXPECT_EQ (fx.stages().delay.zeroedUpTo(), 0u) << "the lines are cleared as they run, not at once";
     EXPECT_EQ (fx.stages().delay.position(), 0u);
     EXPECT_EQ (fx.stages().chorus.position(), 0u);
     EXPECT_EQ (fx.stages().filter.state().low[0], 0.0);

@@ -102,8 +102,8 @@ TEST (Capture, HundredMillisecondsAfterResetHoldsSilenceThenTheRecordedPart)
     {
         const auto slot = static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity);
         const float expected = i == silent + clickAt ? 0.8f : 0.0f;
-        ASSERT_EQ (e.state().ringLeft[slot], expected) << "region offset " << i;
-        ASSERT_EQ (e.state().ringRight[slot], expected) << "region offset " << i;
+        ASSERT_EQ (e.state().ringSilence.read (e.state().ringLeft, slot), expected) << "region offset " << i;
+        ASSERT_EQ (e.state().ringSilence.read (e.state().ringRight, slot), expected) << "region offset " << i;
     }
 
     // The cycle starts at the frame holding the click, so the click sounds
@@ -323,8 +323,62 @@ TEST_F (Release, CapturingAfterTheFadeOutTakesANewRegion)
     ASSERT_TRUE (e.state().looping);
     const int silent = beat - 4800; // 400 ms
     for (int i = 0; i < silent; ++i)
-        ASSERT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity)], 0.0f) << i;
-    EXPECT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + silent + 2500) % e.state().capacity)], 0.8f);
+    {
+        const auto slot = static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity);
+        ASSERT_EQ (e.state().ringSilence.read (e.state().ringLeft, slot), 0.0f) << i;
+    }
+    const auto clickSlot = static_cast<std::size_t> ((e.state().loopStart + silent + 2500) % e.state().capacity);
+    EXPECT_EQ (e.state().ringSilence.read (e.state().ringLeft, clickSlot), 0.8f);
     EXPECT_EQ (e.state().onsetOffset, silent + 2400);
+}
+} // namespace
+
+namespace
+{
+std::size_t slotsThatDiffer (const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i] ? 1u : 0u;
+    return count;
+}
+
+// The longest loop there is (8 beats at 30 BPM, as long as the ring),
+// captured one block after a reset: nearly the whole ring must play as
+// silence, yet no block may zero more than a bounded stretch of it.
+TEST (Capture, RightAfterAResetZeroesTheOldAudioABoundedStretchPerBlock)
+{
+    constexpr int block = 64;
+    constexpr auto perBlock = static_cast<std::size_t> (tarv::DeferredSilence::slotsPerFrame * block);
+
+    EngineRig rig;
+    fillRingThenReset (rig);
+    rig.settings.bpm = 30.0;
+    rig.settings.initialBeats = 8.0;
+    rig.run (block, sine (300.0, 0.5), {}, block);
+
+    rig.settings.capture = true;
+    const auto& e = rig.engine.state();
+    int blocks = 0;
+    do
+    {
+        const auto left = e.ringLeft;
+        const auto right = e.ringRight;
+        rig.run (block, sine (300.0, 0.5), {}, block);
+        ASSERT_TRUE (e.looping);
+        ASSERT_LE (slotsThatDiffer (left, e.ringLeft), perBlock) << "block " << blocks;
+        ASSERT_LE (slotsThatDiffer (right, e.ringRight), perBlock) << "block " << blocks;
+        ++blocks;
+    } while (e.ringSilence.pending() > 0 && blocks < 1000);
+
+    ASSERT_EQ (e.ringSilence.pending(), 0u);
+    EXPECT_GT (blocks, 100) << "the run took many blocks to zero";
+    const int silent = e.initialLength - block;
+    for (int i = 0; i < silent; ++i)
+    {
+        const auto slot = static_cast<std::size_t> ((e.loopStart + i) % e.capacity);
+        ASSERT_EQ (e.ringLeft[slot], 0.0f) << i;
+        ASSERT_EQ (e.ringRight[slot], 0.0f) << i;
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "ReferenceEngine.h"
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -69,6 +70,31 @@ private:
         }
     }
 
+    /** A ring as the loop reads it: slots still waiting to be zeroed count
+        as the +0 the reference filled them with. */
+    void checkRing (const char* name, const EngineState& a, const std::vector<float>& ring, const std::vector<float>& plain)
+    {
+        if (! difference.empty())
+            return;
+        if (ring.size() != plain.size())
+            difference = name;
+        for (std::size_t i = 0; i < ring.size() && difference.empty(); ++i)
+            if (! sameValue (a.ringSilence.read (ring, i), plain[i]))
+                difference = name;
+    }
+
+    /** Lines as their stage reads them: the slots still waiting for the
+        clear after a reset count as the +0 the reference cleared them to. */
+    template <typename Lines>
+    static Lines asRead (const Lines& lines, std::size_t zeroedUpTo)
+    {
+        auto read = lines;
+        for (auto& line : read)
+            for (std::size_t i = std::min (zeroedUpTo, line.size()); i < line.size(); ++i)
+                line[i] = 0.0f;
+        return read;
+    }
+
     static bool equal (const EnergyFrame& a, const EnergyFrame& b)
     {
         return equal (a.endCount, b.endCount) && equal (a.startIndex, b.startIndex) && equal (a.energy, b.energy);
@@ -104,8 +130,8 @@ private:
         TARV_SAME (smoothedGain);
         TARV_SAME (smoothedDecay);
         TARV_SAME (heldVoice);
-        TARV_SAME (ringLeft);
-        TARV_SAME (ringRight);
+        checkRing ("ringLeft", a, a.ringLeft, b.ringLeft);
+        checkRing ("ringRight", a, a.ringRight, b.ringRight);
         TARV_SAME (dcInput);
         TARV_SAME (dcOutput);
         TARV_SAME (dcCoefficient);
@@ -138,10 +164,10 @@ private:
         check ("effects.filterMixTarget", fx.controls.mixTarget(), b.filterMixTarget);
         check ("effects.roomGain", fx.room.gains(), b.roomGain);
         check ("effects.roomGainTarget", fx.room.gainTargets(), b.roomGainTarget);
-        check ("effects.echoLine", fx.delay.lines(), b.echoLine);
+        check ("effects.echoLine", asRead (fx.delay.lines(), fx.delay.zeroedUpTo()), b.echoLine);
         check ("effects.chorusLine", fx.chorus.lines(), b.chorusLine);
-        check ("effects.roomLine", fx.room.lines(), b.roomLine);
-        check ("effects.diffuserLine", fx.room.diffusers(), b.diffuserLine);
+        check ("effects.roomLine", asRead (fx.room.lines(), fx.room.zeroedUpTo()), b.roomLine);
+        check ("effects.diffuserLine", asRead (fx.room.diffusers(), fx.room.zeroedUpTo()), b.diffuserLine);
         check ("effects.diffuserPos", fx.room.diffuserPositions(), b.diffuserPos);
         check ("effects.echoPos", fx.delay.position(), b.echoPos);
         check ("effects.chorusPos", fx.chorus.position(), b.chorusPos);

@@ -12,8 +12,7 @@ namespace tarv::bench
     TARV's cost against the JUCE peer chain, the idle instance against the
     busy one, the worst block against its budget, the memory per instance
     and the editor's repaint and idle costs, each beside its goal. Uses the
-    median of the
-    repetitions when there are several, else the single run. */
+    median of the repetitions when there are several, else the single run. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:

@@ -25,8 +25,10 @@ Programme::Programme (double sampleRate, int seconds)
 }
 
 BlockFeeder::BlockFeeder (const Programme& source, int size)
-    : programme (source), blockSize (size),
-      leftBlock (static_cast<std::size_t> (size)), rightBlock (static_cast<std::size_t> (size))
+    : programme (source),
+      blockSize (size),
+      leftBlock (static_cast<std::size_t> (size)),
+      rightBlock (static_cast<std::size_t> (size))
 {
 }
 
@@ -45,7 +47,8 @@ void reportFrames (benchmark::State& state, std::int64_t frames, double sampleRa
 {
     const auto total = static_cast<double> (frames);
     // An inverted rate is CPU seconds per frame; the console shows it in ns.
-    state.counters["cpu_per_frame"] = benchmark::Counter (total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_frame"] =
+        benchmark::Counter (total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Seconds of audio per CPU second.
     state.counters["realtime_x"] = benchmark::Counter (total / sampleRate, benchmark::Counter::kIsRate);
 }

@@ -52,6 +52,6 @@ void reportFrames (benchmark::State& state, std::int64_t frames, double sampleRa
 /** The settings of the scenarios, as the block driver would fill them. */
 Settings effectsIdle();
 Settings everyEffect(); // every effect at 100 %, crush at 50 %
-Settings tailsOnly(); // delay and room at 100 %, the rest idle
+Settings tailsOnly();   // delay and room at 100 %, the rest idle
 
 } // namespace tarv::bench

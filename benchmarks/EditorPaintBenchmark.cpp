@@ -24,7 +24,8 @@ struct EditorAtScale
 
     juce::Image windowImage() const
     {
-        return juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        return juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
+                            juce::SoftwareImageType());
     }
 
     TarvProcessor processor;
@@ -32,7 +33,10 @@ struct EditorAtScale
 };
 
 /** The benchmark's time per iteration in ms, as a counter the summary reads. */
-benchmark::Counter msPerIteration() { return { 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert }; }
+benchmark::Counter msPerIteration()
+{
+    return { 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert };
+}
 
 void editorPaint (benchmark::State& state)
 {
@@ -80,8 +84,9 @@ void editorIdle (benchmark::State& state)
         benchmark::ClobberMemory();
     }
     // CPU time per tick x 24 ticks a second, in percent of one core.
-    state.counters["core_percent"] = benchmark::Counter (
-        1.0 / (refreshesPerSecond * 100.0), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] =
+        benchmark::Counter (1.0 / (refreshesPerSecond * 100.0),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["frames_painted"] = static_cast<double> (frames);
 }
 } // namespace

@@ -58,8 +58,9 @@ void manyInstances (benchmark::State& state)
     // Frames of all instances together: cpu_per_frame is the cost per
     // instance and frame.
     reportFrames (state, state.iterations() * sessionBlock * static_cast<std::int64_t> (count), benchRate);
-    state.counters["memory_per_instance"] = benchmark::Counter (static_cast<double> (InstanceMemory::of (session[0]->engine).total()),
-                                                                benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["memory_per_instance"] =
+        benchmark::Counter (static_cast<double> (InstanceMemory::of (session[0]->engine).total()),
+                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 } // namespace
 

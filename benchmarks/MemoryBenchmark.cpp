@@ -16,7 +16,11 @@ void instanceMemory (benchmark::State& state)
     }
 
     const auto memory = tarv::bench::InstanceMemory::of (engine);
-    auto bytes = [] (std::size_t count) { return benchmark::Counter (static_cast<double> (count), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024); };
+    auto bytes = [] (std::size_t count)
+    {
+        return benchmark::Counter (static_cast<double> (count), benchmark::Counter::kDefaults,
+                                   benchmark::Counter::kIs1024);
+    };
     state.counters["rings"] = bytes (memory.rings);
     state.counters["frames"] = bytes (memory.frames);
     state.counters["effect_lines"] = bytes (memory.effectLines);

@@ -9,8 +9,7 @@ using namespace tarv::bench;
 
 struct ProcessorRig
 {
-    explicit ProcessorRig (int blockSize)
-        : programme (benchRate), feeder (programme, blockSize), buffer (2, blockSize)
+    explicit ProcessorRig (int blockSize) : programme (benchRate), feeder (programme, blockSize), buffer (2, blockSize)
     {
         processor.setRateAndBufferSizeDetails (benchRate, blockSize);
         processor.prepareToPlay (benchRate, blockSize);

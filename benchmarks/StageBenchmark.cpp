@@ -61,7 +61,10 @@ void stageFilter (benchmark::State& state)
     tarv::StateVariableFilter filter;
     filter.prepare (benchRate);
     const auto s = everyEffect();
-    timeStage (state, [&] (std::array<float, 2>& x, int) { filter.process (x, s.cutoffHz, s.resonance, { 1.0f, 0.0f, 0.0f }); });
+    timeStage (state,
+               [&] (std::array<float, 2>& x, int) {
+                   filter.process (x, s.cutoffHz, s.resonance, { 1.0f, 0.0f, 0.0f });
+               });
 }
 
 void stageDrive (benchmark::State& state)
@@ -76,7 +79,8 @@ void stageChorus (benchmark::State& state)
     tarv::Chorus chorus;
     chorus.prepare (benchRate);
     Oscillator oscillator;
-    timeStage (state, [&] (std::array<float, 2>& x, int)
+    timeStage (state,
+               [&] (std::array<float, 2>& x, int)
                {
                    const double phase = oscillator.next();
                    chorus.process (x, { std::sin (twoPi * phase), std::sin (twoPi * (phase + 0.25)) }, 1.0f);
@@ -88,10 +92,12 @@ void stagePhaser (benchmark::State& state)
     tarv::Phaser phaser;
     phaser.prepare (benchRate);
     Oscillator oscillator;
-    timeStage (state, [&] (std::array<float, 2>& x, int)
+    timeStage (state,
+               [&] (std::array<float, 2>& x, int)
                {
                    const double phase = oscillator.next();
-                   phaser.process (x, phaser.coefficients ({ std::sin (twoPi * phase), std::sin (twoPi * (phase + 0.15)) }), 1.0f);
+                   phaser.process (
+                       x, phaser.coefficients ({ std::sin (twoPi * phase), std::sin (twoPi * (phase + 0.15)) }), 1.0f);
                });
 }
 

@@ -65,12 +65,14 @@ void SummaryReporter::printMemory() const
 
         if (! header)
         {
-            std::printf ("\nMemory per instance (prepared engine: rings, energy frames, effect lines, engine object)\n");
-            std::printf ("  %8s %10s %11s %17s %10s\n", "rate Hz", "rings MiB", "frames KiB", "effect lines KiB", "total MiB");
+            std::printf (
+                "\nMemory per instance (prepared engine: rings, energy frames, effect lines, engine object)\n");
+            std::printf ("  %8s %10s %11s %17s %10s\n", "rate Hz", "rings MiB", "frames KiB", "effect lines KiB",
+                         "total MiB");
             header = true;
         }
-        std::printf ("  %8d %10.2f %11.1f %17.1f %10.2f\n", rate, counter (name, "rings") / mebi, counter (name, "frames") / kibi,
-                     counter (name, "effect_lines") / kibi, total / mebi);
+        std::printf ("  %8d %10.2f %11.1f %17.1f %10.2f\n", rate, counter (name, "rings") / mebi,
+                     counter (name, "frames") / kibi, counter (name, "effect_lines") / kibi, total / mebi);
     }
 }
 
@@ -123,13 +125,14 @@ void SummaryReporter::printWorstBlocks() const
         if (! header)
         {
             std::printf ("\nWorst processBlock as a fraction of its real-time budget (goal <= 0.25 at every rate)\n");
-            std::printf ("  %8s %6s %8s %9s %9s %9s %9s %9s %9s %9s\n", "rate Hz", "frames", "worst", "cap/start", "release",
-                         "cap/rel", "restore", "cap/rest", "cap/reset", "params");
+            std::printf ("  %8s %6s %8s %9s %9s %9s %9s %9s %9s %9s\n", "rate Hz", "frames", "worst", "cap/start",
+                         "release", "cap/rel", "restore", "cap/rest", "cap/reset", "params");
             header = true;
         }
-        std::printf ("  %8d %6.0f %8.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f%s\n", rate, counter (name, "block_frames"), worst,
-                     counter (name, "capture_after_start"), counter (name, "release"), counter (name, "capture_after_release"),
-                     counter (name, "restore"), counter (name, "capture_after_restore"), counter (name, "capture_after_reset"),
+        std::printf ("  %8d %6.0f %8.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f%s\n", rate,
+                     counter (name, "block_frames"), worst, counter (name, "capture_after_start"),
+                     counter (name, "release"), counter (name, "capture_after_release"), counter (name, "restore"),
+                     counter (name, "capture_after_restore"), counter (name, "capture_after_reset"),
                      counter (name, "every_parameter_moving"), worst <= 0.25 ? "" : "   over the goal");
     }
 }
@@ -152,19 +155,25 @@ void SummaryReporter::printStages() const
         std::printf ("  %-30s %7.1f   %5.1f %%\n", stage, perFrame, 100.0 * perFrame / whole);
     }
     if (header && ! std::isnan (whole))
-        std::printf ("  %-30s %7.1f   %5.1f %%\n", "Voice and the rest (by difference)", whole - stages, 100.0 * (whole - stages) / whole);
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", "Voice and the rest (by difference)", whole - stages,
+                     100.0 * (whole - stages) / whole);
 }
 
 void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
 
-    printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect", "<= 0.5");
-    printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect", "<= 0.5");
+    printRatio ("TARV every effect / JUCE dsp peer chain", "engineLoopingEveryEffect", "peerChainEveryEffect",
+                "<= 0.5");
+    printRatio ("processBlock every effect, 512 / peer chain", "processBlockEveryEffect/512", "peerChainEveryEffect",
+                "<= 0.5");
     printRatio ("idle instance / every effect (engine)", "engineRecordingIdle", "engineLoopingEveryEffect", "<= 0.03");
-    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect", "<= 0.03");
-    printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512", "<= 0.03");
-    printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64", "<= 0.03");
+    printRatio ("idle after a loop / every effect (engine)", "engineRecordingIdleAfterLoop", "engineLoopingEveryEffect",
+                "<= 0.03");
+    printRatio ("idle / every effect (processBlock, 512)", "processBlockIdle/512", "processBlockEveryEffect/512",
+                "<= 0.03");
+    printRatio ("idle / every effect (processBlock, 64)", "processBlockIdle/64", "processBlockEveryEffect/64",
+                "<= 0.03");
     printRatio ("32 instances / one, per instance (48 kHz, 64)", "manyInstances/32", "manyInstances/1", "<= 1.3");
     const double perInstance = counter ("manyInstances/32", "memory_per_instance");
     if (! std::isnan (perInstance))

@@ -32,8 +32,10 @@ enum Event
     numEvents
 };
 
-const std::array<const char*, numEvents> eventNames { "capture_after_start", "release", "capture_after_release", "restore",
-                                                       "capture_after_restore", "capture_after_reset", "every_parameter_moving" };
+const std::array<const char*, numEvents> eventNames { "capture_after_start",   "release",
+                                                      "capture_after_release", "restore",
+                                                      "capture_after_restore", "capture_after_reset",
+                                                      "every_parameter_moving" };
 
 /** This thread's CPU time: what a block costs, without the time other
     threads (the message thread woken by a parameter change, other
@@ -49,7 +51,10 @@ class WorstBlockScript
 {
 public:
     WorstBlockScript (double sampleRate, int blockSize)
-        : rate (sampleRate), programme (sampleRate, 2), feeder (programme, blockSize), buffer (2, blockSize),
+        : rate (sampleRate),
+          programme (sampleRate, 2),
+          feeder (programme, blockSize),
+          buffer (2, blockSize),
           budgetSeconds (blockSize / sampleRate)
     {
     }
@@ -134,7 +139,8 @@ private:
             {
                 auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
                 if (ranged != nullptr && ranged->getParameterID() != "capture")
-                    ranged->setValueNotifyingHost (static_cast<float> ((b * 7 + ranged->getParameterIndex() * 3) % 16) / 15.0f);
+                    ranged->setValueNotifyingHost (static_cast<float> ((b * 7 + ranged->getParameterIndex() * 3) % 16)
+                                                   / 15.0f);
             }
             timed (everyParameterMoving, 1);
         }
@@ -228,4 +234,10 @@ void worstBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (worstBlock)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (384000)->Unit (benchmark::kMillisecond);
+BENCHMARK (worstBlock)
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Arg (192000)
+    ->Arg (384000)
+    ->Unit (benchmark::kMillisecond);

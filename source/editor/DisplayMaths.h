@@ -26,10 +26,7 @@ inline double displayLengthMs (float loopMs, float tempo, int startIndex, int en
 }
 
 /** Rate k of the repeat envelope exp(-k t), t running 0..1 over one repeat. */
-inline double envelopeRate (double decayPercent)
-{
-    return repeatDecayRate (decayPercent / 100.0);
-}
+inline double envelopeRate (double decayPercent) { return repeatDecayRate (decayPercent / 100.0); }
 
 /** Part of a repeat after which the envelope has fallen by 60 dB (ln 1000),
     capped at the whole repeat. */
@@ -40,10 +37,7 @@ inline double tailFraction (double decayPercent)
 }
 
 /** Above 99.95 % the envelope is treated as no decay at all. */
-inline bool isFullRepeat (double decayPercent)
-{
-    return decayPercent / 100.0 > 0.9995;
-}
+inline bool isFullRepeat (double decayPercent) { return decayPercent / 100.0 > 0.9995; }
 
 /** The envelope drawing: 167 points from x = 548 to 714, falling from
     y = 280 toward the baseline y = 336; single precision like the path. */

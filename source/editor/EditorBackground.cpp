@@ -20,8 +20,10 @@ void EditorBackground::paint (juce::Graphics& g, int width, int height)
     using tarv::palette::boldFont;
     namespace colours = tarv::palette;
 
-    const auto text = [&g] (const juce::String& line, int x, int y, int w, int h, juce::Colour colour, Justification justification)
-    { tarv::palette::drawText (g, line, { x, y, w, h }, colour, justification); };
+    const auto text = [&g] (const juce::String& line, int x, int y, int w, int h, juce::Colour colour,
+                            Justification justification) {
+        tarv::palette::drawText (g, line, { x, y, w, h }, colour, justification);
+    };
 
     // The gradient spans the window in real pixels, whatever its aspect.
     g.setGradientFill (juce::ColourGradient (colours::backgroundTop, 0.0f, 0.0f, colours::backgroundBottom,
@@ -30,11 +32,11 @@ void EditorBackground::paint (juce::Graphics& g, int width, int height)
 
     g.addTransform (juce::AffineTransform::scale (tarv::window::scaleForSize (width, height)));
 
-    drawPanel (g, 20.0f, 86.0f, 720.0f, 312.0f); // capture
-    drawPanel (g, 20.0f, 400.0f, 720.0f, 87.0f); // the row of five sliders
-    drawPanel (g, 20.0f, 493.0f, 354.0f, 115.0f); // filter
+    drawPanel (g, 20.0f, 86.0f, 720.0f, 312.0f);   // capture
+    drawPanel (g, 20.0f, 400.0f, 720.0f, 87.0f);   // the row of five sliders
+    drawPanel (g, 20.0f, 493.0f, 354.0f, 115.0f);  // filter
     drawPanel (g, 386.0f, 493.0f, 354.0f, 115.0f); // room
-    drawPanel (g, 20.0f, 614.0f, 720.0f, 61.0f); // effects
+    drawPanel (g, 20.0f, 614.0f, 720.0f, 61.0f);   // effects
 
     boldFont (g, 12.0f);
     text ("ARDYX / PERFORMANCE FX", 32, 22, 490, 22, colours::maker, Justification::left);
@@ -60,7 +62,8 @@ void EditorBackground::paint (juce::Graphics& g, int width, int height)
     text ("TIME", 505, 513, 96, 18, colours::sectionHeading, Justification::centred);
     text ("TONE", 612, 513, 96, 18, colours::sectionHeading, Justification::centred);
     boldFont (g, 10.0f);
-    text (juce::String ("LIVE CAPTURE / v") + JucePlugin_VersionString, 32, 679, 390, 18, colours::maker, Justification::left);
+    text (juce::String ("LIVE CAPTURE / v") + JucePlugin_VersionString, 32, 679, 390, 18, colours::maker,
+          Justification::left);
 }
 
 void EditorBackground::draw (juce::Graphics& g, int width, int height)
@@ -81,6 +84,7 @@ void EditorBackground::draw (juce::Graphics& g, int width, int height)
     }
 
     g.setColour (juce::Colours::black); // opaque: the image is copied as it is
-    g.drawImageTransformed (image, juce::AffineTransform::scale (static_cast<float> (width) / static_cast<float> (image.getWidth()),
-                                                                 static_cast<float> (height) / static_cast<float> (image.getHeight())));
+    g.drawImageTransformed (
+        image, juce::AffineTransform::scale (static_cast<float> (width) / static_cast<float> (image.getWidth()),
+                                             static_cast<float> (height) / static_cast<float> (image.getHeight())));
 }

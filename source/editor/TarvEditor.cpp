@@ -57,14 +57,12 @@ void setTextFunctions (juce::Slider& slider, juce::String (*toText) (double), do
     slider.updateText();
 }
 
-void addItems (juce::ComboBox& box, const juce::StringArray& items)
-{
-    box.addItemList (items, 1);
-}
+void addItems (juce::ComboBox& box, const juce::StringArray& items) { box.addItemList (items, 1); }
 
 juce::AudioParameterChoice& choiceParameter (TarvProcessor& processor, tarv::Param param)
 {
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameterState().getParameter (tarv::idOf (param)));
+    auto* choice =
+        dynamic_cast<juce::AudioParameterChoice*> (processor.parameterState().getParameter (tarv::idOf (param)));
     jassert (choice != nullptr);
     return *choice;
 }
@@ -93,7 +91,8 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     captureButton.setButtonText ("CAPTURE");
     captureButton.setClickingTogglesState (true);
     addAndMakeVisible (captureButton);
-    captureButton.setTooltip ("Capture recent incoming audio. Click again to release. Automate Capture loop in your DAW.");
+    captureButton.setTooltip (
+        "Capture recent incoming audio. Click again to release. Automate Capture loop in your DAW.");
     captureAttachment = std::make_unique<ButtonAttachment> (state, tarv::idOf (tarv::Param::capture), captureButton);
     refreshCaptureText();
 
@@ -127,7 +126,8 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     filterModeBox.setComponentID ("filterMode");
     addChoices (filterModeBox, processor, tarv::Param::filterMode);
     addAndMakeVisible (filterModeBox);
-    filterModeAttachment = std::make_unique<ComboBoxAttachment> (state, tarv::idOf (tarv::Param::filterMode), filterModeBox);
+    filterModeAttachment =
+        std::make_unique<ComboBoxAttachment> (state, tarv::idOf (tarv::Param::filterMode), filterModeBox);
 
     for (std::size_t i = 0; i < detailSliders.size(); ++i)
     {
@@ -223,10 +223,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     startTimerHz (24);
 }
 
-TarvEditor::~TarvEditor()
-{
-    setLookAndFeel (nullptr);
-}
+TarvEditor::~TarvEditor() { setLookAndFeel (nullptr); }
 
 void TarvEditor::resized()
 {
@@ -271,10 +268,11 @@ void TarvEditor::resized()
     uiSizeBox.setText (tarv::window::percentText (scale), juce::dontSendNotification);
 
     const auto transform = juce::AffineTransform::scale (scale);
-    for (juce::Component* c : { static_cast<juce::Component*> (&captureButton), static_cast<juce::Component*> (&hostButton),
-                                static_cast<juce::Component*> (&manualButton), static_cast<juce::Component*> (&uiSizeBox),
-                                static_cast<juce::Component*> (&tailPresetBox), static_cast<juce::Component*> (&filterModeBox),
-                                static_cast<juce::Component*> (&tightenSlider), static_cast<juce::Component*> (&decaySlider) })
+    for (juce::Component* c :
+         { static_cast<juce::Component*> (&captureButton), static_cast<juce::Component*> (&hostButton),
+           static_cast<juce::Component*> (&manualButton), static_cast<juce::Component*> (&uiSizeBox),
+           static_cast<juce::Component*> (&tailPresetBox), static_cast<juce::Component*> (&filterModeBox),
+           static_cast<juce::Component*> (&tightenSlider), static_cast<juce::Component*> (&decaySlider) })
         c->setTransform (transform);
     for (auto& box : loopBoxes)
         box.setTransform (transform);

@@ -25,8 +25,7 @@
 
     Members are declared so that each attachment comes after the control it
     drives, and is therefore destroyed first. */
-class TarvEditor : public juce::AudioProcessorEditor,
-                   public juce::Timer
+class TarvEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit TarvEditor (TarvProcessor&);

@@ -29,10 +29,9 @@ TarvLookAndFeel::TarvLookAndFeel()
 TarvLookAndFeel::~TarvLookAndFeel() = default;
 
 void TarvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                     bool shouldDrawButtonAsHighlighted, bool)
+                                            bool shouldDrawButtonAsHighlighted, bool)
 {
-    const juce::Rectangle<float> body (2.0f, 2.0f,
-                                       std::max (static_cast<float> (button.getWidth()) - 4.0f, 0.0f),
+    const juce::Rectangle<float> body (2.0f, 2.0f, std::max (static_cast<float> (button.getWidth()) - 4.0f, 0.0f),
                                        std::max (static_cast<float> (button.getHeight()) - 4.0f, 0.0f));
 
     if (button.getToggleState())
@@ -53,7 +52,7 @@ void TarvLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butto
 }
 
 void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                 float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     // The knob is the largest square that fits 9 pixels inside the area.
     const float w = std::max (static_cast<float> (width) - 18.0f, 0.0f);
@@ -71,8 +70,8 @@ void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const float bodyX = bx + 0.12f * s;
     const float bodyY = by + 0.12f * s;
     const float bodySize = std::max (s - 0.24f * s, 0.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff303a3c), bodyX, bodyY,
-                                             juce::Colour (0xff141c20), bodyX + bodySize, bodyY + bodySize, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff303a3c), bodyX, bodyY, juce::Colour (0xff141c20),
+                                             bodyX + bodySize, bodyY + bodySize, false));
     g.fillEllipse (bodyX, bodyY, bodySize, bodySize);
     g.setColour (juce::Colour (0xff344a40));
     g.drawEllipse (bodyX, bodyY, bodySize, bodySize, 1.0f);
@@ -105,8 +104,10 @@ void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
     g.setColour (juce::Colour (0xffeef8ef));
     g.setFont (juce::Font (0.19f * s, juce::Font::bold));
-    g.drawText (text, juce::Rectangle<int> (juce::roundToInt (bx), juce::roundToInt (by), juce::roundToInt (s), juce::roundToInt (s)),
-                juce::Justification::centred, true);
+    g.drawText (
+        text,
+        juce::Rectangle<int> (juce::roundToInt (bx), juce::roundToInt (by), juce::roundToInt (s), juce::roundToInt (s)),
+        juce::Justification::centred, true);
 }
 
 juce::String TarvLookAndFeel::knobCentreText (const juce::Slider& slider)

@@ -44,7 +44,8 @@ juce::String lengthMs (double displayLengthMs) { return juce::String (displayLen
 juce::String status (float loopMs, double displayLengthMs, float tempo)
 {
     if (loopMs > 0.0f)
-        return "LOOP " + juce::String (displayLengthMs, 1) + " ms / " + juce::String (static_cast<double> (tempo), 1) + " BPM";
+        return "LOOP " + juce::String (displayLengthMs, 1) + " ms / " + juce::String (static_cast<double> (tempo), 1)
+               + " BPM";
 
     return "Play audio, then CAPTURE / click again to RELEASE";
 }

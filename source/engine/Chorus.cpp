@@ -39,10 +39,7 @@ void Chorus::process (std::array<float, 2>& frame, const std::array<double, 2>& 
     writePosition = nextPosition (write, length);
 }
 
-void Chorus::skip (int numFrames) noexcept
-{
-    advancePosition (writePosition, delayLines[0].size(), numFrames);
-}
+void Chorus::skip (int numFrames) noexcept { advancePosition (writePosition, delayLines[0].size(), numFrames); }
 
 std::array<float, 2> Chorus::lastWrites() const noexcept
 {

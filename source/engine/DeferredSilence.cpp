@@ -5,7 +5,8 @@
 namespace tarv
 {
 
-void DeferredSilence::mark (int first, int count, int capacity, std::vector<float>& left, std::vector<float>& right) noexcept
+void DeferredSilence::mark (int first, int count, int capacity, std::vector<float>& left,
+                            std::vector<float>& right) noexcept
 {
     const auto newFirst = static_cast<std::size_t> (first);
     const auto newCount = static_cast<std::size_t> (std::max (count, 0));
@@ -30,7 +31,8 @@ void DeferredSilence::mark (int first, int count, int capacity, std::vector<floa
 void DeferredSilence::zeroFor (int frames, std::vector<float>& left, std::vector<float>& right) noexcept
 {
     constexpr int blockOfNoFrames = 64;
-    const auto limit = static_cast<std::size_t> (slotsPerFrame) * static_cast<std::size_t> (std::max (frames, blockOfNoFrames));
+    const auto limit =
+        static_cast<std::size_t> (slotsPerFrame) * static_cast<std::size_t> (std::max (frames, blockOfNoFrames));
     zero (std::min (limit, remaining), left, right);
 }
 

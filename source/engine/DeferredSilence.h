@@ -36,7 +36,10 @@ public:
     }
 
     /** What a loop reads from the ring at slot. */
-    float read (const std::vector<float>& ring, std::size_t slot) const noexcept { return covers (slot) ? 0.0f : ring[slot]; }
+    float read (const std::vector<float>& ring, std::size_t slot) const noexcept
+    {
+        return covers (slot) ? 0.0f : ring[slot];
+    }
 
     /** Zeroes the run's next slots, at most slotsPerFrame * frames of them
         (and at least one block's worth for a block with no frames). */

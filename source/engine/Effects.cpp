@@ -53,7 +53,8 @@ void Effects::reset()
 void Effects::beginBlock (const Settings& settings) noexcept
 {
     bool moved = chain.controls.setTargets (settings);
-    moved |= chain.room.setDecayTime (std::isfinite (settings.roomTime) ? std::clamp (settings.roomTime, 0.3f, 6.0f) : 1.8f);
+    moved |=
+        chain.room.setDecayTime (std::isfinite (settings.roomTime) ? std::clamp (settings.roomTime, 0.3f, 6.0f) : 1.8f);
 
     chain.delay.setTempo (clampTempo (settings.bpm));
 

@@ -85,8 +85,14 @@ public:
     void settleControls() noexcept;
     void setOscillatorPhase (double phase) noexcept { chain.oscillator.setPhase (phase); }
     void setEchoDelay (double samples) noexcept { chain.delay.setDelaySamples (samples); }
-    void writeEchoSample (std::size_t channel, std::size_t slot, float value) noexcept { chain.delay.writeSample (channel, slot, value); }
-    void writeRoomSample (std::size_t line, std::size_t slot, float value) noexcept { chain.room.writeSample (line, slot, value); }
+    void writeEchoSample (std::size_t channel, std::size_t slot, float value) noexcept
+    {
+        chain.delay.writeSample (channel, slot, value);
+    }
+    void writeRoomSample (std::size_t line, std::size_t slot, float value) noexcept
+    {
+        chain.room.writeSample (line, slot, value);
+    }
 
 private:
     /** The states of the recursions: filter, phaser stages, room damping. */
@@ -100,7 +106,7 @@ private:
     enum class Silence
     {
         none,
-        zero, // every slot and state +0
+        zero,      // every slot and state +0
         fixedPoint // settled controls, uniform lines, recursions standing still
     };
 

@@ -16,10 +16,7 @@ int Engine::lengthFor (double fraction) const noexcept
     return std::min (std::max (length, minimumLength), initialLength);
 }
 
-int Engine::sweepLength() const noexcept
-{
-    return lengthFor (std::min (sweepClock / sweepSamples, 1.0));
-}
+int Engine::sweepLength() const noexcept { return lengthFor (std::min (sweepClock / sweepSamples, 1.0)); }
 
 double Engine::progress() const noexcept
 {
@@ -84,8 +81,9 @@ Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate
     const int edgeDistance = std::min (position, length - 1 - position);
     const int fadeLength = std::min (length / 8, edgeFadeLength);
     const int divisor = fadeLength > 1 ? fadeLength : 1;
-    point.edgeGain = edgeDistance >= divisor ? 1.0f
-                                             : std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
+    point.edgeGain = edgeDistance >= divisor
+                         ? 1.0f
+                         : std::min (static_cast<float> (edgeDistance) / static_cast<float> (divisor), 1.0f);
 
     // Exponential decay envelope, restarting with every repeat. With no
     // decay the exponent is a zero and exp (+-0) is exactly 1.
@@ -111,7 +109,8 @@ void Engine::computeVoice (const BlockConstants& block) noexcept
 
     const auto now = cyclePoint (playPosition, loopLength, decayRate, block.edgeFadeLength);
     const bool crossfading = fadeRemaining > 0;
-    const auto old = crossfading ? cyclePoint (fadeOldPosition, fadeOldLength, decayRate, block.edgeFadeLength) : CyclePoint {};
+    const auto old =
+        crossfading ? cyclePoint (fadeOldPosition, fadeOldLength, decayRate, block.edgeFadeLength) : CyclePoint {};
     // Retarget crossfade: w runs from 0 (old cycle only) toward 1.
     const float w = crossfading ? 1.0f - static_cast<float> (fadeRemaining) / static_cast<float> (fadeTotal) : 0.0f;
 

@@ -8,14 +8,14 @@ namespace tarv
 
 namespace
 {
-    /** A note length in beats as whole samples: 1/64 to 8 beats, at least 16
+/** A note length in beats as whole samples: 1/64 to 8 beats, at least 16
         samples, and never longer than the ring can hold. */
-    int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, int capacity) noexcept
-    {
-        const double limited = std::clamp (detail::finiteOr (beats, fallbackBeats), 1.0 / 64.0, 8.0);
-        const int samples = static_cast<int> (limited * samplesPerBeat);
-        return std::min (std::max (samples, 16), capacity - 1);
-    }
+int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, int capacity) noexcept
+{
+    const double limited = std::clamp (detail::finiteOr (beats, fallbackBeats), 1.0 / 64.0, 8.0);
+    const int samples = static_cast<int> (limited * samplesPerBeat);
+    return std::min (std::max (samples, 16), capacity - 1);
+}
 } // namespace
 
 void Engine::recordFrame (float inLeft, float inRight) noexcept
@@ -34,8 +34,7 @@ void Engine::recordFrame (float inLeft, float inRight) noexcept
 
     if (frameFill >= frameLength)
     {
-        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded,
-                                                         frameStart,
+        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded, frameStart,
                                                          static_cast<float> (frameEnergySum / frameFill) };
         frameSlot = detail::wrapIndex (frameSlot + 1, static_cast<int> (frames.size()));
         frameFill = 0;

@@ -10,19 +10,19 @@ using namespace effects_detail;
 
 namespace
 {
-    // The lines' clear follows the last line, which must be the longest.
-    constexpr bool lastLineIsLongest() noexcept
-    {
-        constexpr double last = FeedbackDelayNetworkRoom::lineSeconds[FeedbackDelayNetworkRoom::numLines - 1];
-        for (const double seconds : FeedbackDelayNetworkRoom::lineSeconds)
-            if (seconds > last)
-                return false;
-        for (const double seconds : FeedbackDelayNetworkRoom::diffuserSeconds)
-            if (seconds > last)
-                return false;
-        return true;
-    }
-    static_assert (lastLineIsLongest());
+// The lines' clear follows the last line, which must be the longest.
+constexpr bool lastLineIsLongest() noexcept
+{
+    constexpr double last = FeedbackDelayNetworkRoom::lineSeconds[FeedbackDelayNetworkRoom::numLines - 1];
+    for (const double seconds : FeedbackDelayNetworkRoom::lineSeconds)
+        if (seconds > last)
+            return false;
+    for (const double seconds : FeedbackDelayNetworkRoom::diffuserSeconds)
+        if (seconds > last)
+            return false;
+    return true;
+}
+static_assert (lastLineIsLongest());
 } // namespace
 
 void FeedbackDelayNetworkRoom::prepare (double newSampleRate)
@@ -59,7 +59,8 @@ bool FeedbackDelayNetworkRoom::setDecayTime (float roomTime) noexcept
     // Each line's loop gain loses 60 dB over the room time (RT60).
     const double decaySamples = static_cast<double> (roomTime) * sampleRate;
     for (std::size_t j = 0; j < delayLines.size(); ++j)
-        gainTarget[j] = static_cast<float> (std::pow (0.001, static_cast<double> (delayLines[j].size()) / decaySamples));
+        gainTarget[j] =
+            static_cast<float> (std::pow (0.001, static_cast<double> (delayLines[j].size()) / decaySamples));
 
     gainTargetsKnown = true;
     roomTimeKey = roomTime;
@@ -163,7 +164,8 @@ std::array<float, FeedbackDelayNetworkRoom::numDiffusers> FeedbackDelayNetworkRo
 {
     std::array<float, numDiffusers> written;
     for (std::size_t k = 0; k < diffuserLines.size(); ++k)
-        written[k] = diffuserLines[k][previousPosition (static_cast<std::size_t> (diffuserPos[k]), diffuserLines[k].size())];
+        written[k] =
+            diffuserLines[k][previousPosition (static_cast<std::size_t> (diffuserPos[k]), diffuserLines[k].size())];
     return written;
 }
 

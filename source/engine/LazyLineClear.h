@@ -33,7 +33,10 @@ public:
     std::size_t zeroedUpTo() const noexcept { return zeroed; }
 
     /** A slot as the stage reads it. */
-    float read (const std::vector<float>& line, std::size_t slot) const noexcept { return slot < zeroed ? line[slot] : 0.0f; }
+    float read (const std::vector<float>& line, std::size_t slot) const noexcept
+    {
+        return slot < zeroed ? line[slot] : 0.0f;
+    }
 
     /** Before frames frames run or are skipped: every position they reach
         must lie below the mark. lineSets are the stage's arrays of lines. */
@@ -68,7 +71,8 @@ private:
             {
                 const auto size = line.size();
                 const auto first = static_cast<std::ptrdiff_t> (std::min (zeroed, size));
-                std::fill (line.begin() + first, line.begin() + static_cast<std::ptrdiff_t> (std::min (end, size)), 0.0f);
+                std::fill (line.begin() + first, line.begin() + static_cast<std::ptrdiff_t> (std::min (end, size)),
+                           0.0f);
             }
         };
         (zeroSet (lineSets), ...);

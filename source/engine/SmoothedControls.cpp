@@ -11,9 +11,9 @@ using namespace effects_detail;
 
 namespace
 {
-    /** Clamps an amount to 0..1; NaN lands on 0 (std::max returns its first
+/** Clamps an amount to 0..1; NaN lands on 0 (std::max returns its first
         argument when the comparison fails). */
-    float clampAmount (float value) noexcept { return std::min (1.0f, std::max (0.0f, value)); }
+float clampAmount (float value) noexcept { return std::min (1.0f, std::max (0.0f, value)); }
 } // namespace
 
 void SmoothedControls::prepare (double newSampleRate) noexcept
@@ -85,10 +85,7 @@ void SmoothedControls::settle() noexcept
     modeMix = modeMixTarget;
 }
 
-void ModulationOscillator::advance() noexcept
-{
-    cycles = wrapPhase (cycles + step);
-}
+void ModulationOscillator::advance() noexcept { cycles = wrapPhase (cycles + step); }
 
 void ModulationOscillator::skip (int numFrames) noexcept
 {

@@ -40,7 +40,8 @@ const StateVariableFilter::Coefficients& StateVariableFilter::coefficients (floa
     return cached;
 }
 
-void StateVariableFilter::process (std::array<float, 2>& frame, float cutoff, float resonance, const ModeMix& mix) noexcept
+void StateVariableFilter::process (std::array<float, 2>& frame, float cutoff, float resonance,
+                                   const ModeMix& mix) noexcept
 {
     const auto& k = coefficients (cutoff, resonance);
     const double damping = k.damping;
@@ -65,7 +66,8 @@ void StateVariableFilter::process (std::array<float, 2>& frame, float cutoff, fl
         svfLow[c] = 2.0 * low - svfLow[c];
         const double high = xd - damping * band - low;
         // Crossfade of the three responses in double, rounded to float once.
-        frame[c] = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high + bandWeight * (damping * band));
+        frame[c] = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high
+                                       + bandWeight * (damping * band));
     }
 }
 

@@ -34,9 +34,9 @@ enum class Param
 };
 
 inline constexpr std::array<const char*, 22> parameterIds {
-    "capture", "start", "end", "sweep", "mix", "crush", "output", "host", "tempo", "cutoff", "drive",
-    "chorus", "phaser", "delay", "room", "manualMode", "tighten", "decay", "filterMode", "resonance",
-    "roomTime", "roomTone"
+    "capture", "start",  "end",        "sweep",     "mix",      "crush",   "output", "host",
+    "tempo",   "cutoff", "drive",      "chorus",    "phaser",   "delay",   "room",   "manualMode",
+    "tighten", "decay",  "filterMode", "resonance", "roomTime", "roomTone"
 };
 
 inline constexpr int numParameters = static_cast<int> (parameterIds.size());

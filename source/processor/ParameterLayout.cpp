@@ -11,9 +11,8 @@ juce::ParameterID idFor (tarv::Param p) { return { tarv::idOf (p), 0 }; }
 std::unique_ptr<juce::AudioParameterFloat> floatParam (tarv::Param p, const char* name, float start, float end,
                                                        float interval, float skew, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (idFor (p), name,
-                                                        juce::NormalisableRange<float> (start, end, interval, skew),
-                                                        defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (
+        idFor (p), name, juce::NormalisableRange<float> (start, end, interval, skew), defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterFloat> linearParam (tarv::Param p, const char* name, float start, float end,
@@ -50,7 +49,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarvProcessor::layout()
                 linearParam (Param::crush, "Bit crush", 0.0f, 1.0f, 0.0f),
                 linearParam (Param::output, "Output dB", -24.0f, 6.0f, 0.0f),
                 boolParam (Param::followHostTempo, "Follow host tempo", true),
-                linearParam (Param::tempo, "Manual BPM", static_cast<float> (tarv::minimumBpm), static_cast<float> (tarv::maximumBpm), 120.0f),
+                linearParam (Param::tempo, "Manual BPM", static_cast<float> (tarv::minimumBpm),
+                             static_cast<float> (tarv::maximumBpm), 120.0f),
                 floatParam (Param::cutoff, "Filter cutoff Hz", 20.0f, 20000.0f, 1.0f, 0.3f, 20000.0f),
                 linearParam (Param::drive, "Drive", 0.0f, 1.0f, 0.0f),
                 linearParam (Param::chorus, "Chorus", 0.0f, 1.0f, 0.0f),

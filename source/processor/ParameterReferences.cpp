@@ -23,12 +23,8 @@ int ChoiceValue::index() const noexcept
 }
 
 ParameterReferences::ParameterReferences (juce::AudioProcessorValueTreeState& tree)
-    : loop { { tree, Param::capture },
-             { tree, Param::initialLength },
-             { tree, Param::minimumLength },
-             { tree, Param::sweep },
-             { tree, Param::manualMode },
-             { tree, Param::tighten },
+    : loop { { tree, Param::capture }, { tree, Param::initialLength }, { tree, Param::minimumLength },
+             { tree, Param::sweep },   { tree, Param::manualMode },    { tree, Param::tighten },
              { tree, Param::decay } },
       output { { tree, Param::mix }, { tree, Param::crush }, { tree, Param::output } },
       tempo { { tree, Param::followHostTempo }, { tree, Param::tempo } },

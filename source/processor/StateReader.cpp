@@ -66,7 +66,8 @@ private:
 
         // Expat has already refused an attribute given twice.
         for (; *attributes != nullptr; attributes += 2)
-            element.setProperty (juce::String::fromUTF8 (attributes[0]), juce::String::fromUTF8 (attributes[1]), nullptr);
+            element.setProperty (juce::String::fromUTF8 (attributes[0]), juce::String::fromUTF8 (attributes[1]),
+                                 nullptr);
 
         if (openElements.empty())
             root = element;
@@ -124,7 +125,7 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes)
     // The encoding given here overrides the text's declaration: the
     // framework always reads the text as UTF-8.
     const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
-                                                                              &XML_ParserFree);
+                                                                                &XML_ParserFree);
     if (parser == nullptr)
         return {};
 

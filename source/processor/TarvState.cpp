@@ -15,10 +15,7 @@ const juce::Identifier captureKey { "capture" };
 const juce::Identifier uiScaleKey { "uiScale" };
 
 /** Children are matched by their "id" text alone; the tag is not looked at. */
-bool carries (const juce::ValueTree& child, const char* id)
-{
-    return child.getProperty (idKey).toString() == id;
-}
+bool carries (const juce::ValueTree& child, const char* id) { return child.getProperty (idKey).toString() == id; }
 
 /** A captured loop is audio, which the state never holds. */
 void forceCaptureOff (juce::ValueTree& state)
@@ -48,15 +45,12 @@ void appendParam (juce::ValueTree& state, const char* id, double value)
     reproduce how those versions sounded. */
 void fillInMissingParameters (juce::ValueTree& state)
 {
-    using tarv::Param;
     using tarv::idOf;
+    using tarv::Param;
 
     const std::pair<Param, double> added[] {
         { Param::filterMode, 0.0 }, // "Low-pass"
-        { Param::resonance, 0.0 },
-        { Param::roomTime, 1.8 },
-        { Param::roomTone, 0.5 },
-        { Param::decay, 100.0 },
+        { Param::resonance, 0.0 },  { Param::roomTime, 1.8 }, { Param::roomTone, 0.5 }, { Param::decay, 100.0 },
     };
 
     for (const auto& [param, value] : added)

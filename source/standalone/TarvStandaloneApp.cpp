@@ -16,10 +16,7 @@ namespace
 {
 volatile std::sig_atomic_t terminationRequested = 0;
 
-extern "C" void requestTermination (int)
-{
-    terminationRequested = 1;
-}
+extern "C" void requestTermination (int) { terminationRequested = 1; }
 
 /** JACK if a server runs, else ALSA. */
 void openJackOrAlsa (juce::AudioDeviceManager& devices)
@@ -30,8 +27,7 @@ void openJackOrAlsa (juce::AudioDeviceManager& devices)
 }
 } // namespace
 
-class TarvStandaloneApp final : public juce::JUCEApplication,
-                                private juce::Timer
+class TarvStandaloneApp final : public juce::JUCEApplication, private juce::Timer
 {
 public:
     TarvStandaloneApp()
@@ -59,13 +55,13 @@ public:
             userSettings->setValue ("shouldMuteInput", false);
         // JUCE also saves a setup in which nothing opened; that is no choice.
         const auto savedSetup = userSettings->getXmlValue ("audioSetup");
-        const bool deviceWasChosen = savedSetup != nullptr && savedSetup->getStringAttribute ("audioOutputDeviceName").isNotEmpty();
+        const bool deviceWasChosen =
+            savedSetup != nullptr && savedSetup->getStringAttribute ("audioOutputDeviceName").isNotEmpty();
 
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            userSettings,
-            false);
+            userSettings, false);
 
         auto& devices = window->getDeviceManager();
         if (! deviceWasChosen)
@@ -95,7 +91,12 @@ public:
 
         // Dialogs close first; then ask again.
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay (100, [] { if (auto* app = JUCEApplicationBase::getInstance()) app->systemRequestedQuit(); });
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
         else
             quit();
     }

@@ -75,7 +75,8 @@ private:
             buffer.setSize (2, n, false, false, true);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample (c, i, 0.8f * static_cast<float> (std::sin (0.031 * static_cast<double> (frame + i) * (c + 1))));
+                    buffer.setSample (
+                        c, i, 0.8f * static_cast<float> (std::sin (0.031 * static_cast<double> (frame + i) * (c + 1))));
             frame += n;
 
             tempo.bpm = 60.0 + static_cast<double> (random() % 2000) / 10.0;
@@ -149,7 +150,7 @@ TEST (Concurrency, MessageThreadWorksWhileAudioRuns)
             for (int frame = 0; frame < 3; ++frame)
             {
                 automate (processor, random); // the controls follow through their attachments
-                tarvEditor.timerCallback(); // the 24 Hz refresh
+                tarvEditor.timerCallback();   // the 24 Hz refresh
                 const auto image = editor->createComponentSnapshot (editor->getLocalBounds()); // a full repaint
                 ASSERT_TRUE (image.isValid());
             }
@@ -166,7 +167,7 @@ TEST (Concurrency, MessageThreadWorksWhileAudioRuns)
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_EQ (audio.nonFinite.load(), 0);
     EXPECT_GT (editorsOpened, 0);
-    std::printf ("[ figures  ] %ld blocks while %d edits, %d restores and %d editor openings ran\n", audio.blocks.load(),
-                 edits, restores, editorsOpened);
+    std::printf ("[ figures  ] %ld blocks while %d edits, %d restores and %d editor openings ran\n",
+                 audio.blocks.load(), edits, restores, editorsOpened);
 }
 } // namespace

@@ -75,7 +75,10 @@ TEST (EditorBackground, APartialRepaintCopiesTheWholeFramesPixels)
     int differing = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            differing += copied.getPixelAt (x, y) != (dirty.containsPoint ({ x, y }) ? whole.getPixelAt (x, y) : juce::Colour()) ? 1 : 0;
+            differing +=
+                copied.getPixelAt (x, y) != (dirty.containsPoint ({ x, y }) ? whole.getPixelAt (x, y) : juce::Colour())
+                    ? 1
+                    : 0;
     EXPECT_EQ (differing, 0) << "the whole frame's pixels inside the clip, nothing outside";
 }
 } // namespace

@@ -5,13 +5,13 @@ namespace
 using Editor = EditorFixture;
 
 /** The eleven main sliders, in the order they are laid out. */
-const char* const mainSliderIds[] { "sweep", "mix", "crush", "output", "tempo", "cutoff",
-                                    "drive", "chorus", "phaser", "delay", "room" };
+const char* const mainSliderIds[] { "sweep", "mix",    "crush",  "output", "tempo", "cutoff",
+                                    "drive", "chorus", "phaser", "delay",  "room" };
 
 TEST_F (Editor, SlidersAreBoundToTheirParameters)
 {
-    const char* ids[] { "tighten", "decay", "resonance", "roomTime", "roomTone", "sweep", "mix", "crush",
-                        "output", "tempo", "cutoff", "drive", "chorus", "phaser", "delay", "room" };
+    const char* ids[] { "tighten", "decay", "resonance", "roomTime", "roomTone", "sweep",  "mix",   "crush",
+                        "output",  "tempo", "cutoff",    "drive",    "chorus",   "phaser", "delay", "room" };
     for (const auto* id : ids)
     {
         // A quarter of the normalised range is a different value for every parameter than its default.
@@ -92,7 +92,9 @@ TEST_F (Editor, TextBoxSlidersStylesAndSizes)
     {
         auto& s = slider (id);
         const bool rotary = id == "cutoff" || id == "room";
-        EXPECT_EQ (s.getSliderStyle(), rotary ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearHorizontal) << id;
+        EXPECT_EQ (s.getSliderStyle(),
+                   rotary ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearHorizontal)
+            << id;
         EXPECT_EQ (s.getTextBoxPosition(), juce::Slider::TextBoxBelow) << id;
         EXPECT_EQ (s.getTextBoxWidth(), 90) << id;
         EXPECT_EQ (s.getTextBoxHeight(), 22) << id;
@@ -162,8 +164,10 @@ TEST_F (Editor, ChoiceBoxesListTheirParametersChoices)
 
 TEST_F (Editor, LabelsCaptionTheBoxesAndMainSliders)
 {
-    const char* expected[] { "INITIAL LOOP", "MINIMUM LOOP", "CONTRACT / BEATS", "DRY / WET", "BIT CRUSH",
-                             "OUTPUT / dB", "MANUAL BPM", "CUTOFF", "DRIVE", "CHORUS", "PHASER", "DELAY", "MIX" };
+    const char* expected[] { "INITIAL LOOP", "MINIMUM LOOP", "CONTRACT / BEATS", "DRY / WET",
+                             "BIT CRUSH",    "OUTPUT / dB",  "MANUAL BPM",       "CUTOFF",
+                             "DRIVE",        "CHORUS",       "PHASER",           "DELAY",
+                             "MIX" };
     const auto labels = captions();
     ASSERT_EQ (labels.size(), std::size (expected));
     for (std::size_t i = 0; i < labels.size(); ++i)
@@ -264,8 +268,8 @@ TEST_F (Editor, TickFollowsTheDecayWithTheTailShapeBox)
         const char* shown;
     };
     const Case cases[] {
-        { 10.0f, 1, "Pluck" },      { 35.04f, 2, "Short" },       { 35.06f, 0, "Custom tail" },
-        { 69.96f, 3, "Open" },      { 100.0f, 4, "Full" },        { 50.0f, 0, "Custom tail" },
+        { 10.0f, 1, "Pluck" }, { 35.04f, 2, "Short" }, { 35.06f, 0, "Custom tail" },
+        { 69.96f, 3, "Open" }, { 100.0f, 4, "Full" },  { 50.0f, 0, "Custom tail" },
     };
     for (const auto& c : cases)
     {

@@ -12,7 +12,8 @@ std::vector<juce::Component*> scaledChildren (TarvEditor& e)
 {
     std::vector<juce::Component*> result;
     for (auto* c : e.getChildren())
-        if (dynamic_cast<juce::TooltipWindow*> (c) == nullptr && dynamic_cast<juce::ResizableCornerComponent*> (c) == nullptr)
+        if (dynamic_cast<juce::TooltipWindow*> (c) == nullptr
+            && dynamic_cast<juce::ResizableCornerComponent*> (c) == nullptr)
             result.push_back (c);
     return result;
 }

@@ -25,7 +25,8 @@ TEST_F (EditorPaint, PanelsAtTheWindowScale)
     {
         editor->setSize (juce::roundToInt (760.0f * scale), juce::roundToInt (700.0f * scale));
         const auto image = paintEditor();
-        const auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
+        const auto at = [&] (float x, float y)
+        { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
         EXPECT_TRUE (coloursMatch (at (30.0f, 300.0f), panel)) << "capture panel, " << scale;
         EXPECT_TRUE (coloursMatch (at (700.0f, 470.0f), panel)) << "row panel, " << scale;
         EXPECT_FALSE (coloursMatch (at (380.0f, 600.0f), panel, 1)) << "the gap between the filter and room panels";
@@ -44,7 +45,9 @@ TEST_F (EditorPaint, FullDecayDrawsAFlatCurveAt280OverAFilledArea)
         EXPECT_TRUE (coloursMatch (image.getPixelAt (x, 280), accent)) << x;
         EXPECT_TRUE (coloursMatch (image.getPixelAt (x, 276), envelopeBackground)) << "above the curve at " << x;
         // Below the curve: the accent at alpha 0x28 over the display background.
-        EXPECT_TRUE (coloursMatch (image.getPixelAt (x, 320), envelopeBackground.overlaidWith (juce::Colour (0x289de5d7)))) << x;
+        EXPECT_TRUE (
+            coloursMatch (image.getPixelAt (x, 320), envelopeBackground.overlaidWith (juce::Colour (0x289de5d7))))
+            << x;
     }
 }
 
@@ -119,7 +122,7 @@ TEST_F (EditorPaint, TextFontsColoursAndPlaces)
         float left, right; // where the first glyph may start: inside the text's rectangle
     };
     const Case cases[] {
-        { "ARDYX / PERFORMANCE FX", 12.0f, 0xff8da5a6, 32.0f, 33.0f },   // left-justified
+        { "ARDYX / PERFORMANCE FX", 12.0f, 0xff8da5a6, 32.0f, 33.0f }, // left-justified
         { "TARV", 52.0f, 0xffeff7f6, 30.0f, 33.0f },
         { "CAPTURE / SHAPE / PERFORM", 14.0f, 0xff9de5d7, 300.0f, 607.0f },
         { "DECAY / TAIL", 12.0f, 0xff9de5d7, 28.0f, 202.0f },

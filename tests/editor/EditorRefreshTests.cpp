@@ -26,7 +26,8 @@ protected:
     /** A design-unit area as the window shows it. */
     juce::Rectangle<int> inWindow (juce::Rectangle<int> area) const
     {
-        const auto scale = juce::AffineTransform::scale (tarv::window::scaleForSize (editor->getWidth(), editor->getHeight()));
+        const auto scale =
+            juce::AffineTransform::scale (tarv::window::scaleForSize (editor->getWidth(), editor->getHeight()));
         return area.expanded (1).toFloat().transformedBy (scale).getSmallestIntegerContainer();
     }
 
@@ -91,8 +92,7 @@ TEST_F (EditorRefresh, AChangeRepaintsOnlyTheReadoutsItChanges)
     };
     const Case cases[] {
         { "decay, between two presets", [this] { automate ("decay", 30.0f); }, { area::tail, area::envelope } },
-        { "the host's tempo with no loop", [this] { processor.publish (0.0f, 100.0f); },
-          { area::tail, area::length } },
+        { "the host's tempo with no loop", [this] { processor.publish (0.0f, 100.0f); }, { area::tail, area::length } },
         { "a loop starts", [this] { processor.publish (500.0f, 120.0f); }, { area::status } },
         { "tighten while no loop plays", [this] { automate ("tighten", 40.0f); }, { area::tail, area::length } },
         { "the initial loop length", [this] { automate ("start", 1.0f); }, { area::tail, area::length } },
@@ -115,8 +115,8 @@ TEST_F (EditorRefresh, AChangeRepaintsOnlyTheReadoutsItChanges)
             juce::RectangleList<int> expected;
             for (const auto& part : c.repainted)
                 expected.add (inWindow (part));
-            EXPECT_TRUE (sameArea (window->requested(), expected)) << c.what << " at " << scale << ": got "
-                                                                   << describe (window->requested());
+            EXPECT_TRUE (sameArea (window->requested(), expected))
+                << c.what << " at " << scale << ": got " << describe (window->requested());
             window.reset();
         }
 }
@@ -128,19 +128,19 @@ TEST_F (EditorRefresh, PaintingOnlyTheRequestedAreasGivesTheWholeFrame)
     auto shown = fullFrame();
 
     const std::function<void()> moves[] {
-        [this] { automate ("decay", 35.0f); },           // the Short preset: the box changes too
+        [this] { automate ("decay", 35.0f); }, // the Short preset: the box changes too
         [this] { automate ("decay", 12.5f); },
         [this] { processor.publish (0.0f, 90.0f); },
-        [this] { automate ("manualMode", 0.0f); },       // heading, knob and slider enabling
+        [this] { automate ("manualMode", 0.0f); }, // heading, knob and slider enabling
         [this] { automate ("tighten", 80.0f); },
-        [this] { processor.publish (333.3f, 90.0f); },   // a loop plays
+        [this] { processor.publish (333.3f, 90.0f); }, // a loop plays
         [this] { automate ("capture", 1.0f); },
         [this] { processor.publish (250.0f, 120.0f); },
         [this] { automate ("end", 0.0f); },
-        [this] { processor.publish (0.0f, 120.0f); },    // released
+        [this] { processor.publish (0.0f, 120.0f); }, // released
         [this] { automate ("decay", 100.0f); },
-        [this] { automate ("decay", 0.0f); },            // the curve's sharpest corner
-        [this] { processor.publish (7999.9f, 30.0f); },  // the longest texts
+        [this] { automate ("decay", 0.0f); },           // the curve's sharpest corner
+        [this] { processor.publish (7999.9f, 30.0f); }, // the longest texts
     };
     int frames = 0;
     for (const auto& move : moves)

@@ -41,8 +41,11 @@ public:
 
     void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
     {
-        glyphs.push_back ({ static_cast<juce::juce_wchar> (glyphNumber), { transform.getTranslationX(), transform.getTranslationY() },
-                            currentFont.getHeight(), currentFont.isBold(), currentFill.colour });
+        glyphs.push_back ({ static_cast<juce::juce_wchar> (glyphNumber),
+                            { transform.getTranslationX(), transform.getTranslationY() },
+                            currentFont.getHeight(),
+                            currentFont.isBold(),
+                            currentFill.colour });
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }
 

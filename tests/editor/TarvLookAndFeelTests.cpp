@@ -31,21 +31,17 @@ TEST (TarvLookAndFeel, CentreTextOfTheLargeKnobs)
         const char* expected;
     };
     const Case cases[] {
-        { "decay", 100.0, "FULL" },
-        { "decay", 99.96, "FULL" },
-        { "decay", 99.95, "100%" }, // "FULL" only above 99.95
-        { "decay", 35.0, "35%" },
-        { "decay", 0.0, "0%" },
-        { "tighten", 100.0, "100%" }, // never "FULL"
-        { "tighten", 12.6, "13%" },
-        { "resonance", 100.0, "" },   // only the two large knobs have a readout
+        { "decay", 100.0, "FULL" }, { "decay", 99.96, "FULL" }, { "decay", 99.95, "100%" },   // "FULL" only above 99.95
+        { "decay", 35.0, "35%" },   { "decay", 0.0, "0%" },     { "tighten", 100.0, "100%" }, // never "FULL"
+        { "tighten", 12.6, "13%" }, { "resonance", 100.0, "" }, // only the two large knobs have a readout
         { "", 50.0, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (TarvLookAndFeel::knobCentreText (Knob (c.id, c.value).slider), c.expected) << c.id << " " << c.value;
 }
 
-std::unique_ptr<RecordingContext> drawKnob (TarvLookAndFeel& look, juce::Slider& slider, juce::Image& image, float position)
+std::unique_ptr<RecordingContext> drawKnob (TarvLookAndFeel& look, juce::Slider& slider, juce::Image& image,
+                                            float position)
 {
     auto context = std::make_unique<RecordingContext> (image);
     juce::Graphics g (*context);
@@ -157,9 +153,7 @@ TEST (TarvLookAndFeel, ButtonBodyFill)
         juce::uint32 fill;
     };
     const Case cases[] {
-        { true, false, false, 0xffb4f76c },
-        { true, true, true, 0xffb4f76c },
-        { false, true, false, 0xff344b3d },
+        { true, false, false, 0xffb4f76c },  { true, true, true, 0xffb4f76c }, { false, true, false, 0xff344b3d },
         { false, false, true, 0xff22382e }, // down but not highlighted: down plays no part
         { false, false, false, 0xff22382e },
     };
@@ -182,10 +176,14 @@ TEST (TarvLookAndFeel, ColourScheme)
 {
     TarvLookAndFeel look;
     const std::pair<int, juce::uint32> scheme[] {
-        { juce::Slider::rotarySliderFillColourId, 0xffb4f76c }, { juce::Slider::thumbColourId, 0xffb4f76c },
-        { juce::Slider::trackColourId, 0xff9de5d7 },            { juce::Slider::backgroundColourId, 0xff293e46 },
-        { juce::Slider::rotarySliderOutlineColourId, 0xff30383b }, { juce::Slider::textBoxTextColourId, 0xffedf5ee },
-        { juce::Slider::textBoxOutlineColourId, 0x00000000 },  { juce::ComboBox::backgroundColourId, 0xff202b2d },
+        { juce::Slider::rotarySliderFillColourId, 0xffb4f76c },
+        { juce::Slider::thumbColourId, 0xffb4f76c },
+        { juce::Slider::trackColourId, 0xff9de5d7 },
+        { juce::Slider::backgroundColourId, 0xff293e46 },
+        { juce::Slider::rotarySliderOutlineColourId, 0xff30383b },
+        { juce::Slider::textBoxTextColourId, 0xffedf5ee },
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::ComboBox::backgroundColourId, 0xff202b2d },
         { juce::ComboBox::outlineColourId, 0xff394746 },
     };
     for (const auto& [id, colour] : scheme)

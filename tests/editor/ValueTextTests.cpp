@@ -16,12 +16,8 @@ struct ParseCase
 TEST (ValueText, FrequencyReadsKiloWithEitherCaseAndAnyUnit)
 {
     const ParseCase cases[] {
-        { "2.5k", 2500.0 },
-        { "1.2 kHz", 1200.0 },
-        { "2.5K", 2500.0 },
-        { "800", 800.0 },
-        { "800 Hz", 800.0 },
-        { "Hz", 0.0 }, // no leading number
+        { "2.5k", 2500.0 }, { "1.2 kHz", 1200.0 }, { "2.5K", 2500.0 },
+        { "800", 800.0 },   { "800 Hz", 800.0 },   { "Hz", 0.0 }, // no leading number
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ (text::fromFrequency (c.typed), c.expected) << c.typed;
@@ -75,15 +71,12 @@ TEST (TailReadout, SixtyDecibelPointOfAFiveHundredMsRepeat)
     // f = ln 1000 / k with k = 8 (1 - d)^2 / (0.02 + d), capped at the whole
     // repeat: decay 0 gives k = 400, so 500 ms x 6.907755 / 400 = 8.63 ms.
     const TailCase cases[] {
-        { 0.0, "8.6 ms TAIL" },
-        { 10.0, "64.0 ms TAIL" },   // k = 54
-        { 35.0, "378.1 ms TAIL" },  // k = 9.135
-        { 39.9, "500.0 ms TAIL" },  // k = 6.896 < ln 1000: reaches -60 dB only after the repeat
-        { 70.0, "500.0 ms TAIL" },
-        { 99.94, "500.0 ms TAIL" },
+        { 0.0, "8.6 ms TAIL" },     { 10.0, "64.0 ms TAIL" }, // k = 54
+        { 35.0, "378.1 ms TAIL" },                            // k = 9.135
+        { 39.9, "500.0 ms TAIL" }, // k = 6.896 < ln 1000: reaches -60 dB only after the repeat
+        { 70.0, "500.0 ms TAIL" },  { 99.94, "500.0 ms TAIL" },
         { 99.95, "500.0 ms TAIL" }, // the full-repeat test is strictly above 99.95
-        { 99.96, "FULL REPEAT" },
-        { 100.0, "FULL REPEAT" },
+        { 99.96, "FULL REPEAT" },   { 100.0, "FULL REPEAT" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (text::tailReadout (c.decay, 500.0), c.expected) << c.decay;
@@ -116,7 +109,8 @@ TEST (DisplayLength, PlayingLoopOrTheLoopACaptureWouldGiveNow)
         { 480.5f, 120.0f, 2, 6, 100.0, 480.5, "a playing loop is shown as it is" },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (display::displayLengthMs (c.loopMs, c.tempo, c.start, c.end, c.tighten), c.expected, 1e-9) << c.why;
+        EXPECT_NEAR (display::displayLengthMs (c.loopMs, c.tempo, c.start, c.end, c.tighten), c.expected, 1e-9)
+            << c.why;
 }
 
 TEST (StatusLine, LoopAndTempoWhilePlayingElseTheHint)

@@ -18,10 +18,7 @@ constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
 constexpr float floatMax = std::numeric_limits<float>::max();
 
 /** A tone with NaN, +Inf and -Inf scattered through it. */
-bool isNonFinite (long n)
-{
-    return n % 97 == 5 || n % 101 == 7 || n % 89 == 3;
-}
+bool isNonFinite (long n) { return n % 97 == 5 || n % 101 == 7 || n % 89 == 3; }
 
 float nonFinite (long n)
 {
@@ -34,20 +31,14 @@ float nonFinite (long n)
     return sine (440.0, 0.6f) (n);
 }
 
-float nonFiniteZeroed (long n)
-{
-    return isNonFinite (n) ? 0.0f : sine (440.0, 0.6f) (n);
-}
+float nonFiniteZeroed (long n) { return isNonFinite (n) ? 0.0f : sine (440.0, 0.6f) (n); }
 
 /** A tone with bursts of finite numbers near the top of the float range
     (one run of 64 samples in every 47, and 60 ms in the middle of the first
     beat). Such numbers would overflow inside the effects (the resonant
     filter, the phaser, the room) to infinity, and inf - inf would leave NaN
     in their state for good. */
-bool isHuge (long n)
-{
-    return (n / 64) % 47 == 3 || (n >= 9000 && n < 9000 + 60 * ms);
-}
+bool isHuge (long n) { return (n / 64) % 47 == 3 || (n >= 9000 && n < 9000 + 60 * ms); }
 
 float huge (long n)
 {
@@ -57,10 +48,7 @@ float huge (long n)
     return values[n % 5];
 }
 
-float hugeZeroed (long n)
-{
-    return isHuge (n) ? 0.0f : sine (110.0, 0.8f) (n);
-}
+float hugeZeroed (long n) { return isHuge (n) ? 0.0f : sine (110.0, 0.8f) (n); }
 
 void halfWet (tarv::Settings& s)
 {
@@ -99,7 +87,8 @@ TEST_P (BadInput, CountsAsZero)
     for (auto* rig : { &bad, &good })
         c.setUp (rig->settings);
 
-    const auto phase = [&] (int n) {
+    const auto phase = [&] (int n)
+    {
         const auto a = bad.run (n, c.spoiled);
         const auto b = good.run (n, c.zeroed);
         for (std::size_t i = 0; i < a.left.size(); ++i)
@@ -112,7 +101,9 @@ TEST_P (BadInput, CountsAsZero)
 
     phase (beat); // recording
     for (int i = 0; i < beat; ++i)
-        ASSERT_EQ (bad.engine.state().ringLeft[static_cast<std::size_t> (i)], good.engine.state().ringLeft[static_cast<std::size_t> (i)]) << i;
+        ASSERT_EQ (bad.engine.state().ringLeft[static_cast<std::size_t> (i)],
+                   good.engine.state().ringLeft[static_cast<std::size_t> (i)])
+            << i;
 
     bad.settings.capture = good.settings.capture = true;
     phase (c.loopBeats * beat); // looping the spoiled region
@@ -122,6 +113,7 @@ TEST_P (BadInput, CountsAsZero)
 
 INSTANTIATE_TEST_SUITE_P (Signals, BadInput,
                           testing::Values (BadInputCase { "NonFinite", nonFinite, nonFiniteZeroed, halfWet, 2, 1 },
-                                           BadInputCase { "NearTheFloatLimit", huge, hugeZeroed, everyRecursionLoud, 4, 2 }),
+                                           BadInputCase { "NearTheFloatLimit", huge, hugeZeroed, everyRecursionLoud, 4,
+                                                          2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

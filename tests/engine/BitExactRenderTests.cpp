@@ -86,8 +86,8 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
         if (block.sceneStarts)
         {
             const auto difference = SameState::firstDifference (*fast, *plain);
-            ASSERT_TRUE (difference.empty()) << difference << " differs when a " << block.scene << " scene starts at frame "
-                                             << script.framesPlayed();
+            ASSERT_TRUE (difference.empty()) << difference << " differs when a " << block.scene
+                                             << " scene starts at frame " << script.framesPlayed();
         }
 
         if (block.resetFirst)
@@ -117,12 +117,15 @@ TEST_P (BitExactRender, EveryOutputSampleAndStateMatchesTheStraightforwardEngine
 
         if (firstMismatch.empty())
             for (std::size_t i = 0; i < n; ++i)
-                if (! SameState::sameValue (fastLeft[i], plainLeft[i]) || ! SameState::sameValue (fastRight[i], plainRight[i]))
+                if (! SameState::sameValue (fastLeft[i], plainLeft[i])
+                    || ! SameState::sameValue (fastRight[i], plainRight[i]))
                 {
                     std::ostringstream where;
-                    where << "first difference at frame " << script.framesPlayed() - block.frames + static_cast<long> (i) << " ("
-                          << block.scene << "): " << fastLeft[i] << ", " << fastRight[i] << " instead of " << plainLeft[i] << ", "
-                          << plainRight[i] << "; first different state after the block: " << SameState::firstDifference (*fast, *plain);
+                    where << "first difference at frame "
+                          << script.framesPlayed() - block.frames + static_cast<long> (i) << " (" << block.scene
+                          << "): " << fastLeft[i] << ", " << fastRight[i] << " instead of " << plainLeft[i] << ", "
+                          << plainRight[i]
+                          << "; first different state after the block: " << SameState::firstDifference (*fast, *plain);
                     firstMismatch = where.str();
                     break;
                 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64)
-    #include <xmmintrin.h>
-    #define TARV_TEST_HAS_MXCSR 1
+#include <xmmintrin.h>
+#define TARV_TEST_HAS_MXCSR 1
 #else
-    #define TARV_TEST_HAS_MXCSR 0
+#define TARV_TEST_HAS_MXCSR 0
 #endif
 
 namespace tarv::test

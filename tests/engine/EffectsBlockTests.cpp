@@ -41,32 +41,30 @@ TEST_P (EffectsTargets, AreClampedAndRepaired)
 using C = tarv::Effects::Controls;
 using S = tarv::Settings;
 
-INSTANTIATE_TEST_SUITE_P (
-    Controls, EffectsTargets,
-    testing::Values (
-        FieldCase { "CutoffInRange", &S::cutoffHz, &C::cutoff, 440.0f, 440.0f },
-        FieldCase { "CutoffLow", &S::cutoffHz, &C::cutoff, 1.0f, 20.0f },
-        FieldCase { "CutoffHigh", &S::cutoffHz, &C::cutoff, 1.0e6f, 20000.0f },
-        FieldCase { "CutoffNan", &S::cutoffHz, &C::cutoff, nan, 20000.0f },
-        FieldCase { "CutoffMinusInf", &S::cutoffHz, &C::cutoff, -inf, 20000.0f },
-        FieldCase { "DriveHigh", &S::drive, &C::drive, 3.0f, 1.0f },
-        FieldCase { "DriveNegative", &S::drive, &C::drive, -0.5f, 0.0f },
-        FieldCase { "DriveNan", &S::drive, &C::drive, nan, 0.0f },
-        FieldCase { "ChorusInf", &S::chorus, &C::chorus, inf, 1.0f },
-        FieldCase { "ChorusNan", &S::chorus, &C::chorus, nan, 0.0f },
-        FieldCase { "PhaserInRange", &S::phaser, &C::phaser, 0.3f, 0.3f },
-        FieldCase { "PhaserMinusInf", &S::phaser, &C::phaser, -inf, 0.0f },
-        FieldCase { "DelayHigh", &S::delay, &C::delay, 1.5f, 1.0f },
-        FieldCase { "DelayNan", &S::delay, &C::delay, nan, 0.0f },
-        FieldCase { "RoomHigh", &S::roomMix, &C::room, 2.0f, 1.0f },
-        FieldCase { "RoomNan", &S::roomMix, &C::room, nan, 0.0f },
-        FieldCase { "ResonanceHigh", &S::resonance, &C::resonance, 9.0f, 1.0f },
-        FieldCase { "ResonanceNan", &S::resonance, &C::resonance, nan, 0.0f },
-        FieldCase { "ResonanceInf", &S::resonance, &C::resonance, inf, 0.0f },
-        FieldCase { "RoomToneLow", &S::roomTone, &C::roomTone, -1.0f, 0.0f },
-        FieldCase { "RoomToneNan", &S::roomTone, &C::roomTone, nan, 0.5f },
-        FieldCase { "RoomToneInf", &S::roomTone, &C::roomTone, inf, 0.5f }),
-    [] (const testing::TestParamInfo<FieldCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Controls, EffectsTargets,
+                          testing::Values (FieldCase { "CutoffInRange", &S::cutoffHz, &C::cutoff, 440.0f, 440.0f },
+                                           FieldCase { "CutoffLow", &S::cutoffHz, &C::cutoff, 1.0f, 20.0f },
+                                           FieldCase { "CutoffHigh", &S::cutoffHz, &C::cutoff, 1.0e6f, 20000.0f },
+                                           FieldCase { "CutoffNan", &S::cutoffHz, &C::cutoff, nan, 20000.0f },
+                                           FieldCase { "CutoffMinusInf", &S::cutoffHz, &C::cutoff, -inf, 20000.0f },
+                                           FieldCase { "DriveHigh", &S::drive, &C::drive, 3.0f, 1.0f },
+                                           FieldCase { "DriveNegative", &S::drive, &C::drive, -0.5f, 0.0f },
+                                           FieldCase { "DriveNan", &S::drive, &C::drive, nan, 0.0f },
+                                           FieldCase { "ChorusInf", &S::chorus, &C::chorus, inf, 1.0f },
+                                           FieldCase { "ChorusNan", &S::chorus, &C::chorus, nan, 0.0f },
+                                           FieldCase { "PhaserInRange", &S::phaser, &C::phaser, 0.3f, 0.3f },
+                                           FieldCase { "PhaserMinusInf", &S::phaser, &C::phaser, -inf, 0.0f },
+                                           FieldCase { "DelayHigh", &S::delay, &C::delay, 1.5f, 1.0f },
+                                           FieldCase { "DelayNan", &S::delay, &C::delay, nan, 0.0f },
+                                           FieldCase { "RoomHigh", &S::roomMix, &C::room, 2.0f, 1.0f },
+                                           FieldCase { "RoomNan", &S::roomMix, &C::room, nan, 0.0f },
+                                           FieldCase { "ResonanceHigh", &S::resonance, &C::resonance, 9.0f, 1.0f },
+                                           FieldCase { "ResonanceNan", &S::resonance, &C::resonance, nan, 0.0f },
+                                           FieldCase { "ResonanceInf", &S::resonance, &C::resonance, inf, 0.0f },
+                                           FieldCase { "RoomToneLow", &S::roomTone, &C::roomTone, -1.0f, 0.0f },
+                                           FieldCase { "RoomToneNan", &S::roomTone, &C::roomTone, nan, 0.5f },
+                                           FieldCase { "RoomToneInf", &S::roomTone, &C::roomTone, inf, 0.5f }),
+                          [] (const testing::TestParamInfo<FieldCase>& info) { return std::string (info.param.name); });
 
 TEST (EffectsBeginBlock, FilterModeSelectsOneWeightAfterClamping)
 {
@@ -82,7 +80,8 @@ TEST (EffectsBeginBlock, FilterModeSelectsOneWeightAfterClamping)
         settings.filterMode = c.mode;
         Chain chain (settings);
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (chain.effects.stages().controls.mixTarget()[i], i == c.selected ? 1.0f : 0.0f) << "mode " << c.mode;
+            EXPECT_EQ (chain.effects.stages().controls.mixTarget()[i], i == c.selected ? 1.0f : 0.0f)
+                << "mode " << c.mode;
     }
 }
 
@@ -93,7 +92,8 @@ TEST (EffectsBeginBlock, SmoothingIsATenMillisecondOnePole)
         Chain chain ({}, sampleRate);
         // (1 - s)^(0.01 fs) = 1 / e: one time constant in 10 ms
         const double frames = 0.01 * sampleRate;
-        EXPECT_NEAR (std::pow (1.0 - chain.effects.stages().controls.smoothing(), frames), std::exp (-1.0), 1.0e-5) << sampleRate;
+        EXPECT_NEAR (std::pow (1.0 - chain.effects.stages().controls.smoothing(), frames), std::exp (-1.0), 1.0e-5)
+            << sampleRate;
     }
 }
 
@@ -105,7 +105,8 @@ TEST (EffectsBeginBlock, EchoTimeIsAnEighthNoteInSamples)
 
     settings.bpm = 137.0;
     chain.apply (settings);
-    EXPECT_DOUBLE_EQ (chain.effects.stages().delay.delaySamples(), 30.0 * 48000.0 / 137.0) << "not rounded to whole samples";
+    EXPECT_DOUBLE_EQ (chain.effects.stages().delay.delaySamples(), 30.0 * 48000.0 / 137.0)
+        << "not rounded to whole samples";
 }
 
 namespace
@@ -150,7 +151,8 @@ TEST (EffectsReset, ClearsTheLongLinesAStretchAtATime)
         for (std::size_t n = 0; n < block; ++n)
             chain.step (0.5f, -0.5f);
         ASSERT_LE (slotsThatDiffer (echo, fx.delay.lines()), bound) << "block " << blocks;
-        ASSERT_LE (slotsThatDiffer (room, fx.room.lines()), 12 * (tarv::LazyLineClear::stretchSlots + block)) << "block " << blocks;
+        ASSERT_LE (slotsThatDiffer (room, fx.room.lines()), 12 * (tarv::LazyLineClear::stretchSlots + block))
+            << "block " << blocks;
         ++blocks;
     }
     EXPECT_GT (blocks, 500) << "the echo lines took many blocks to clear";
@@ -211,9 +213,14 @@ TEST (EffectsFrame, SharedPositionsWrapAtTheLineLengths)
     EXPECT_EQ (chain.effects.stages().delay.position(), 0u);
     EXPECT_EQ (chain.effects.stages().chorus.position(), echoLength % chain.effects.stages().chorus.lines()[0].size());
     for (std::size_t j = 0; j < 8; ++j)
-        EXPECT_EQ (chain.effects.stages().room.linePositions()[j], echoLength % chain.effects.stages().room.lines()[j].size()) << "line " << j;
+        EXPECT_EQ (chain.effects.stages().room.linePositions()[j],
+                   echoLength % chain.effects.stages().room.lines()[j].size())
+            << "line " << j;
     for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ (chain.effects.stages().room.diffuserPositions()[k], echoLength % chain.effects.stages().room.diffusers()[k].size()) << "diffuser " << k;
-    EXPECT_NEAR (chain.effects.stages().oscillator.phase(), std::fmod (0.35 * static_cast<double> (echoLength) / 48000.0, 1.0), 1.0e-9);
+        EXPECT_EQ (chain.effects.stages().room.diffuserPositions()[k],
+                   echoLength % chain.effects.stages().room.diffusers()[k].size())
+            << "diffuser " << k;
+    EXPECT_NEAR (chain.effects.stages().oscillator.phase(),
+                 std::fmod (0.35 * static_cast<double> (echoLength) / 48000.0, 1.0), 1.0e-9);
 }
 } // namespace

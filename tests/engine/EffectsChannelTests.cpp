@@ -147,24 +147,24 @@ TEST_P (EffectsFilterResponse, MatchesTheAnalogPrototype)
     EXPECT_NEAR (decibels (sineGain (chain, c.frequency, frames)), prototypeGainDb (c), 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, EffectsFilterResponse,
-    testing::Values (
-        // about 70 dB down: the 20 kHz high-pass has no fade toward a wire
-        ResponseCase { "HighPassAt20kRejects1k", 48000.0, 1, 20000.0f, 0.0f, 1000.0, 20000.0 },
-        ResponseCase { "LowPassIsMinus3dBAtCutoff", 48000.0, 0, 1000.0f, 0.0f, 1000.0, 1000.0 },
-        ResponseCase { "FullResonancePeaksAtQ8", 48000.0, 0, 1000.0f, 1.0f, 1000.0, 1000.0 },
-        ResponseCase { "LowPassStopBand", 48000.0, 0, 1000.0f, 0.0f, 8000.0, 1000.0 },
-        ResponseCase { "LowPassFullyOnAt19500", 48000.0, 0, 19500.0f, 0.0f, 16000.0, 19500.0 },
-        ResponseCase { "LowPassHalfFadedAt19750", 48000.0, 0, 19750.0f, 0.5f, 16000.0, 19750.0 },
-        ResponseCase { "LowPassMostlyWireAt19900", 48000.0, 0, 19900.0f, 1.0f, 16000.0, 19900.0 },
-        ResponseCase { "HighPassIsMinus3dBAtCutoff", 48000.0, 1, 1000.0f, 0.0f, 1000.0, 1000.0 },
-        ResponseCase { "BandPassIsUnityAtCentre", 48000.0, 2, 1000.0f, 0.5f, 1000.0, 1000.0 },
-        ResponseCase { "BandPassSkirt", 48000.0, 2, 1000.0f, 0.5f, 250.0, 1000.0 },
-        // 0.45 * 8000 = 3600 Hz is the highest cutoff at 8 kHz
-        ResponseCase { "LowPassLimitedTo3600At8k", 8000.0, 0, 19000.0f, 0.0f, 3600.0, 3600.0 },
-        ResponseCase { "BandPassLimitedTo3600At8k", 8000.0, 2, 20000.0f, 0.0f, 3600.0, 3600.0 }),
-    [] (const testing::TestParamInfo<ResponseCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, EffectsFilterResponse,
+                          testing::Values (
+                              // about 70 dB down: the 20 kHz high-pass has no fade toward a wire
+                              ResponseCase { "HighPassAt20kRejects1k", 48000.0, 1, 20000.0f, 0.0f, 1000.0, 20000.0 },
+                              ResponseCase { "LowPassIsMinus3dBAtCutoff", 48000.0, 0, 1000.0f, 0.0f, 1000.0, 1000.0 },
+                              ResponseCase { "FullResonancePeaksAtQ8", 48000.0, 0, 1000.0f, 1.0f, 1000.0, 1000.0 },
+                              ResponseCase { "LowPassStopBand", 48000.0, 0, 1000.0f, 0.0f, 8000.0, 1000.0 },
+                              ResponseCase { "LowPassFullyOnAt19500", 48000.0, 0, 19500.0f, 0.0f, 16000.0, 19500.0 },
+                              ResponseCase { "LowPassHalfFadedAt19750", 48000.0, 0, 19750.0f, 0.5f, 16000.0, 19750.0 },
+                              ResponseCase { "LowPassMostlyWireAt19900", 48000.0, 0, 19900.0f, 1.0f, 16000.0, 19900.0 },
+                              ResponseCase { "HighPassIsMinus3dBAtCutoff", 48000.0, 1, 1000.0f, 0.0f, 1000.0, 1000.0 },
+                              ResponseCase { "BandPassIsUnityAtCentre", 48000.0, 2, 1000.0f, 0.5f, 1000.0, 1000.0 },
+                              ResponseCase { "BandPassSkirt", 48000.0, 2, 1000.0f, 0.5f, 250.0, 1000.0 },
+                              // 0.45 * 8000 = 3600 Hz is the highest cutoff at 8 kHz
+                              ResponseCase { "LowPassLimitedTo3600At8k", 8000.0, 0, 19000.0f, 0.0f, 3600.0, 3600.0 },
+                              ResponseCase { "BandPassLimitedTo3600At8k", 8000.0, 2, 20000.0f, 0.0f, 3600.0, 3600.0 }),
+                          [] (const testing::TestParamInfo<ResponseCase>& info)
+                          { return std::string (info.param.name); });
 
 TEST (EffectsFilter, CutoffsAbove045TimesTheRateAllActAsThatLimit)
 {
@@ -261,12 +261,9 @@ TEST_P (EffectsDriveThreshold, OnlyAmountsAbove1e5Shape)
 }
 
 INSTANTIATE_TEST_SUITE_P (Amounts, EffectsDriveThreshold,
-                          testing::Values (DriveCase { 0.0f, true },
-                                           DriveCase { -1.0f, true }, // clamped to 0
-                                           DriveCase { 0.000005f, true },
-                                           DriveCase { 0.00001f, true },
-                                           DriveCase { 0.0000102f, false },
-                                           DriveCase { 0.001f, false }));
+                          testing::Values (DriveCase { 0.0f, true }, DriveCase { -1.0f, true }, // clamped to 0
+                                           DriveCase { 0.000005f, true }, DriveCase { 0.00001f, true },
+                                           DriveCase { 0.0000102f, false }, DriveCase { 0.001f, false }));
 
 //==============================================================================
 // A sawtooth through the chorus at full amount: the line holds a ramp, so the
@@ -278,7 +275,7 @@ TEST (EffectsChorus, ReadsTenToEighteenMillisecondsBehindRightAQuarterCycleAhead
     Chain chain (settings);
     chain.settle();
 
-    constexpr int tooth = 4096; // longer than the 864-sample maximum delay
+    constexpr int tooth = 4096;              // longer than the 864-sample maximum delay
     constexpr double cycle = 48000.0 / 0.35; // LFO period in frames
     const int frames = static_cast<int> (cycle * 1.25) + 2 * tooth;
     std::vector<double> delayLeft (static_cast<std::size_t> (frames), -1.0), delayRight = delayLeft;
@@ -304,7 +301,7 @@ TEST (EffectsChorus, ReadsTenToEighteenMillisecondsBehindRightAQuarterCycleAhead
             longest = std::max (longest, delayLeft[n]);
         }
     EXPECT_NEAR (shortest, 480.0, 0.1); // 10 ms at 48 kHz
-    EXPECT_NEAR (longest, 864.0, 0.1); // 18 ms at 48 kHz
+    EXPECT_NEAR (longest, 864.0, 0.1);  // 18 ms at 48 kHz
 
     const auto quarter = static_cast<std::size_t> (std::lround (cycle / 4.0));
     int compared = 0;
@@ -356,7 +353,7 @@ double phaserLevel (double startPhase, double frequency, int channel)
 TEST (EffectsPhaser, NotchesFollowTheOscillatorRightChannelAheadBy015Cycle)
 {
     const double pi = 3.141592653589793;
-    const double t = std::tan (pi * 1000.0 / 48000.0); // the centre at its 1000 Hz peak
+    const double t = std::tan (pi * 1000.0 / 48000.0);                       // the centre at its 1000 Hz peak
     const double notch = 48000.0 / pi * std::atan (t * std::tan (pi / 8.0)); // about 414 Hz
 
     // Left: phase 0.25 puts its centre at 600 + 400 = 1000 Hz.

@@ -68,15 +68,12 @@ TEST_P (EffectsEchoTime, IsAnEighthNoteOfTheClampedTempo)
 
 INSTANTIATE_TEST_SUITE_P (
     Tempi, EffectsEchoTime,
-    testing::Values (TempoCase { "At90", 90.0, 48000.0, 16000 },
-                     TempoCase { "At30", 30.0, 48000.0, 48000 },
-                     TempoCase { "At300", 300.0, 48000.0, 4800 },
-                     TempoCase { "SlowClampsTo30", 10.0, 48000.0, 48000 },
+    testing::Values (TempoCase { "At90", 90.0, 48000.0, 16000 }, TempoCase { "At30", 30.0, 48000.0, 48000 },
+                     TempoCase { "At300", 300.0, 48000.0, 4800 }, TempoCase { "SlowClampsTo30", 10.0, 48000.0, 48000 },
                      TempoCase { "FastClampsTo300", 1000.0, 48000.0, 4800 },
                      TempoCase { "NanFallsBackTo120", std::numeric_limits<double>::quiet_NaN(), 48000.0, 12000 },
                      TempoCase { "InfinityFallsBackTo120", std::numeric_limits<double>::infinity(), 48000.0, 12000 },
-                     TempoCase { "At120And44k", 120.0, 44100.0, 11025 },
-                     TempoCase { "At30And8k", 30.0, 8000.0, 8000 }),
+                     TempoCase { "At120And44k", 120.0, 44100.0, 11025 }, TempoCase { "At30And8k", 30.0, 8000.0, 8000 }),
     [] (const testing::TestParamInfo<TempoCase>& info) { return std::string (info.param.name); });
 
 TEST (EffectsDelay, FractionalEchoTimeSplitsTheRepeatOverTwoFrames)

@@ -15,8 +15,7 @@ constexpr double rate = 48000.0;
     stage without the 10 ms glide in the way. */
 struct Chain
 {
-    explicit Chain (const tarv::Settings& s = {}, double sampleRate = rate)
-        : settings (s)
+    explicit Chain (const tarv::Settings& s = {}, double sampleRate = rate) : settings (s)
     {
         effects.prepare (sampleRate);
         effects.beginBlock (settings);
@@ -28,10 +27,7 @@ struct Chain
         effects.beginBlock (settings);
     }
 
-    void settle()
-    {
-        effects.settleControls();
-    }
+    void settle() { effects.settleControls(); }
 
     std::array<float, 2> step (float left, float right)
     {

@@ -45,7 +45,11 @@ TEST_P (EffectsAgainstModel, MatchesBitForBitOverAVariedRun)
             // so glides, settled values and exact ends of range all occur.
             blockLeft = static_cast<int> (random() % 512);
             tarv::Settings s;
-            auto vary = [&] (float& field, float scale) { if (random() % 3 != 0) field = unit (random) * scale; };
+            auto vary = [&] (float& field, float scale)
+            {
+                if (random() % 3 != 0)
+                    field = unit (random) * scale;
+            };
             s.cutoffHz = 20000.0f;
             vary (s.cutoffHz, 21000.0f);
             vary (s.drive, 1.2f);

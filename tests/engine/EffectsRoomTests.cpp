@@ -26,7 +26,7 @@ tarv::Settings roomOnly (float tone = 0.5f)
 struct ArrivalCase
 {
     double sampleRate;
-    int left; // length of room line 0
+    int left;  // length of room line 0
     int right; // line 0 and then, through the mixing matrix, line 1
 };
 
@@ -123,20 +123,20 @@ TEST_P (EffectsRoomTime, EveryLineLoses60dBInTheRoomTime)
     for (std::size_t j = 0; j < 8; ++j)
     {
         const double gain = chain.effects.stages().room.gainTargets()[j];
-        const double trips = c.effectiveTime * 48000.0 / static_cast<double> (chain.effects.stages().room.lines()[j].size());
+        const double trips =
+            c.effectiveTime * 48000.0 / static_cast<double> (chain.effects.stages().room.lines()[j].size());
         EXPECT_NEAR (20.0 * trips * std::log10 (gain), -60.0, 0.001) << "line " << j;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Times, EffectsRoomTime,
-                          testing::Values (TimeCase { "Shortest", 0.3f, 0.3 },
-                                           TimeCase { "Default", 1.8f, 1.8 },
-                                           TimeCase { "Longest", 6.0f, 6.0 },
-                                           TimeCase { "BelowRangeClamps", 0.01f, 0.3 },
-                                           TimeCase { "AboveRangeClamps", 100.0f, 6.0 },
-                                           TimeCase { "NanFallsBackTo1_8", std::numeric_limits<float>::quiet_NaN(), 1.8 },
-                                           TimeCase { "InfinityFallsBackTo1_8", std::numeric_limits<float>::infinity(), 1.8 }),
-                          [] (const testing::TestParamInfo<TimeCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Times, EffectsRoomTime,
+    testing::Values (TimeCase { "Shortest", 0.3f, 0.3 }, TimeCase { "Default", 1.8f, 1.8 },
+                     TimeCase { "Longest", 6.0f, 6.0 }, TimeCase { "BelowRangeClamps", 0.01f, 0.3 },
+                     TimeCase { "AboveRangeClamps", 100.0f, 6.0 },
+                     TimeCase { "NanFallsBackTo1_8", std::numeric_limits<float>::quiet_NaN(), 1.8 },
+                     TimeCase { "InfinityFallsBackTo1_8", std::numeric_limits<float>::infinity(), 1.8 }),
+    [] (const testing::TestParamInfo<TimeCase>& info) { return std::string (info.param.name); });
 
 TEST (EffectsRoom, LineZeroGainsAtTheEndsOfTheTimeRange)
 {
@@ -161,7 +161,8 @@ TEST (EffectsRoom, GainsGlideFrom0_7AfterReset)
     for (std::size_t j = 0; j < 8; ++j)
     {
         const float target = chain.effects.stages().room.gainTargets()[j];
-        EXPECT_NEAR (chain.effects.stages().room.gains()[j], target + (0.7f - target) * std::exp (-1.0f), 1.0e-4f) << "line " << j;
+        EXPECT_NEAR (chain.effects.stages().room.gains()[j], target + (0.7f - target) * std::exp (-1.0f), 1.0e-4f)
+            << "line " << j;
     }
 }
 
@@ -191,10 +192,10 @@ TEST_P (EffectsRoomTone, DampingCornerRunsFrom1kTo12k)
 }
 
 INSTANTIATE_TEST_SUITE_P (Tones, EffectsRoomTone,
-                          testing::Values (ToneCase { 0.0f, 1000.0 },
-                                           ToneCase { 0.5f, 3464.1016 }, // 1000 * sqrt (12)
+                          testing::Values (ToneCase { 0.0f, 1000.0 }, ToneCase { 0.5f, 3464.1016 }, // 1000 * sqrt (12)
                                            ToneCase { 1.0f, 12000.0 },
-                                           ToneCase { std::numeric_limits<float>::quiet_NaN(), 3464.1016 }, // falls back to 0.5
+                                           ToneCase { std::numeric_limits<float>::quiet_NaN(),
+                                                      3464.1016 },       // falls back to 0.5
                                            ToneCase { 7.0f, 12000.0 })); // clamped to 1
 
 //==============================================================================
@@ -245,7 +246,8 @@ TEST_P (EffectsRoomDecay, TailFalls60dBPerRoomTime)
     {
         const float x = n < window ? ((n * 7919) % 13 < 6 ? 1.0f : -1.0f) : 0.0f;
         const auto out = chain.step (x, -x);
-        energy[static_cast<std::size_t> (n / window)] += static_cast<double> (out[0]) * out[0] + static_cast<double> (out[1]) * out[1];
+        energy[static_cast<std::size_t> (n / window)] +=
+            static_cast<double> (out[0]) * out[0] + static_cast<double> (out[1]) * out[1];
     }
 
     // Least-squares slope of the level over windows 3 .. 10 (0.3 s to 1.1 s).

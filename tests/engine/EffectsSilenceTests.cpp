@@ -184,7 +184,8 @@ TEST_P (SkippedSilence, SkippedFramesLeaveTheChainWhereComputedOnesLeaveTheRefer
                 frame = fast.silentOutput (i);
             else
                 fast.process (frame);
-            ASSERT_EQ (std::memcmp (frame.data(), expected.data(), sizeof frame), 0) << "block " << b << ", frame " << i;
+            ASSERT_EQ (std::memcmp (frame.data(), expected.data(), sizeof frame), 0)
+                << "block " << b << ", frame " << i;
 
             statesBefore = std::move (lastStates);
             lastStates = recursionBytes (plain);
@@ -215,9 +216,10 @@ TEST_P (SkippedSilence, SkippedFramesLeaveTheChainWhereComputedOnesLeaveTheRefer
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, SkippedSilence,
-                          testing::Values (SilenceCase { "freshChainWithControlsMoving", {}, false, 0, true },
-                                           SilenceCase { "highPassTailsStallEveryFrame", highPassTails(), true, 1, false },
-                                           SilenceCase { "openFilterTailsFlipEveryOtherFrame", openTails(), true, 2, false }),
-                          [] (const testing::TestParamInfo<SilenceCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SkippedSilence,
+    testing::Values (SilenceCase { "freshChainWithControlsMoving", {}, false, 0, true },
+                     SilenceCase { "highPassTailsStallEveryFrame", highPassTails(), true, 1, false },
+                     SilenceCase { "openFilterTailsFlipEveryOtherFrame", openTails(), true, 2, false }),
+    [] (const testing::TestParamInfo<SilenceCase>& info) { return std::string (info.param.name); });
 } // namespace

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P (
         // tighten outside 0..1 or not finite: above 1 acts as 1, the rest as 0
         LengthCase { "tightenAbove", 48000.0, 120.0, 1.0, 0.0625, 2.0f, true, 24000, 1500, 1500 },
         LengthCase { "tightenNegative", 48000.0, 120.0, 1.0, 0.0625, -0.5f, true, 24000, 1500, 24000 },
-        LengthCase { "tightenNaN", 48000.0, 120.0, 1.0, 0.0625, std::numeric_limits<float>::quiet_NaN(), true, 24000, 1500, 24000 },
+        LengthCase { "tightenNaN", 48000.0, 120.0, 1.0, 0.0625, std::numeric_limits<float>::quiet_NaN(), true, 24000,
+                     1500, 24000 },
         // non-finite note lengths fall back to one beat and 1/16 beat
         LengthCase { "beatsNaN", 48000.0, 120.0, nan, nan, 0.0f, true, 24000, 1500, 24000 }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -90,7 +91,7 @@ TEST (Capture, HundredMillisecondsAfterResetHoldsSilenceThenTheRecordedPart)
     EngineRig rig;
     fillRingThenReset (rig);
 
-    const long clickAt = 2400 + 100; // 50 ms in, 100 samples into its 5 ms frame
+    const long clickAt = 2400 + 100;       // 50 ms in, 100 samples into its 5 ms frame
     rig.run (4800, click (clickAt, 0.8f)); // 100 ms
     rig.capture();
 

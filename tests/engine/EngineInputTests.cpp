@@ -31,7 +31,8 @@ TEST_P (BadControls, KeepTheOutputFiniteAndTheLoopInBounds)
         rig.settings.tighten = 0.5f;
         GetParam().spoil (rig.settings);
 
-        const auto checkBlock = [&] (const Output& out) {
+        const auto checkBlock = [&] (const Output& out)
+        {
             for (std::size_t i = 0; i < out.left.size(); ++i)
                 ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
             const auto& e = rig.engine;
@@ -70,34 +71,30 @@ constexpr double dnan = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P (
     Table, BadControls,
-    testing::Values (spoiled ("bpmNaN", &tarv::Settings::bpm, dnan), spoiled ("bpmInf", &tarv::Settings::bpm, dinf),
-                     spoiled ("bpmMinusInf", &tarv::Settings::bpm, -dinf), spoiled ("bpmZero", &tarv::Settings::bpm, 0.0),
-                     spoiled ("bpmNegative", &tarv::Settings::bpm, -120.0),
-                     spoiled ("initialNaN", &tarv::Settings::initialBeats, dnan),
-                     spoiled ("initialInf", &tarv::Settings::initialBeats, dinf),
-                     spoiled ("initialNegative", &tarv::Settings::initialBeats, -1.0),
-                     spoiled ("initialHuge", &tarv::Settings::initialBeats, 1.0e300),
-                     spoiled ("minimumNaN", &tarv::Settings::minimumBeats, dnan),
-                     spoiled ("minimumMinusInf", &tarv::Settings::minimumBeats, -dinf),
-                     spoiled ("minimumHuge", &tarv::Settings::minimumBeats, 1.0e300),
-                     spoiled ("sweepNaN", &tarv::Settings::sweepBeats, dnan),
-                     spoiled ("sweepInf", &tarv::Settings::sweepBeats, dinf),
-                     spoiled ("sweepZero", &tarv::Settings::sweepBeats, 0.0),
-                     spoiled ("sweepNegative", &tarv::Settings::sweepBeats, -8.0),
-                     spoiled ("mixNaN", &tarv::Settings::mix, fnan), spoiled ("mixInf", &tarv::Settings::mix, inf),
-                     spoiled ("mixNegative", &tarv::Settings::mix, -3.0f),
-                     spoiled ("crushNaN", &tarv::Settings::crush, fnan), spoiled ("crushInf", &tarv::Settings::crush, inf),
-                     spoiled ("crushNegative", &tarv::Settings::crush, -1.0f),
-                     spoiled ("crushAbove", &tarv::Settings::crush, 7.0f),
-                     spoiled ("gainNaN", &tarv::Settings::outputGain, fnan),
-                     spoiled ("gainInf", &tarv::Settings::outputGain, inf),
-                     spoiled ("gainNegative", &tarv::Settings::outputGain, -2.0f),
-                     spoiled ("tightenNaN", &tarv::Settings::tighten, fnan),
-                     spoiled ("tightenInf", &tarv::Settings::tighten, inf),
-                     spoiled ("tightenMinusInf", &tarv::Settings::tighten, -inf),
-                     spoiled ("decayNaN", &tarv::Settings::decay, fnan), spoiled ("decayInf", &tarv::Settings::decay, inf),
-                     spoiled ("decayMinusInf", &tarv::Settings::decay, -inf),
-                     spoiled ("decayAbove", &tarv::Settings::decay, 4.0f)),
+    testing::Values (
+        spoiled ("bpmNaN", &tarv::Settings::bpm, dnan), spoiled ("bpmInf", &tarv::Settings::bpm, dinf),
+        spoiled ("bpmMinusInf", &tarv::Settings::bpm, -dinf), spoiled ("bpmZero", &tarv::Settings::bpm, 0.0),
+        spoiled ("bpmNegative", &tarv::Settings::bpm, -120.0),
+        spoiled ("initialNaN", &tarv::Settings::initialBeats, dnan),
+        spoiled ("initialInf", &tarv::Settings::initialBeats, dinf),
+        spoiled ("initialNegative", &tarv::Settings::initialBeats, -1.0),
+        spoiled ("initialHuge", &tarv::Settings::initialBeats, 1.0e300),
+        spoiled ("minimumNaN", &tarv::Settings::minimumBeats, dnan),
+        spoiled ("minimumMinusInf", &tarv::Settings::minimumBeats, -dinf),
+        spoiled ("minimumHuge", &tarv::Settings::minimumBeats, 1.0e300),
+        spoiled ("sweepNaN", &tarv::Settings::sweepBeats, dnan),
+        spoiled ("sweepInf", &tarv::Settings::sweepBeats, dinf),
+        spoiled ("sweepZero", &tarv::Settings::sweepBeats, 0.0),
+        spoiled ("sweepNegative", &tarv::Settings::sweepBeats, -8.0), spoiled ("mixNaN", &tarv::Settings::mix, fnan),
+        spoiled ("mixInf", &tarv::Settings::mix, inf), spoiled ("mixNegative", &tarv::Settings::mix, -3.0f),
+        spoiled ("crushNaN", &tarv::Settings::crush, fnan), spoiled ("crushInf", &tarv::Settings::crush, inf),
+        spoiled ("crushNegative", &tarv::Settings::crush, -1.0f), spoiled ("crushAbove", &tarv::Settings::crush, 7.0f),
+        spoiled ("gainNaN", &tarv::Settings::outputGain, fnan), spoiled ("gainInf", &tarv::Settings::outputGain, inf),
+        spoiled ("gainNegative", &tarv::Settings::outputGain, -2.0f),
+        spoiled ("tightenNaN", &tarv::Settings::tighten, fnan), spoiled ("tightenInf", &tarv::Settings::tighten, inf),
+        spoiled ("tightenMinusInf", &tarv::Settings::tighten, -inf), spoiled ("decayNaN", &tarv::Settings::decay, fnan),
+        spoiled ("decayInf", &tarv::Settings::decay, inf), spoiled ("decayMinusInf", &tarv::Settings::decay, -inf),
+        spoiled ("decayAbove", &tarv::Settings::decay, 4.0f)),
     [] (const auto& info) { return std::string (info.param.name); });
 
 struct FallbackCase
@@ -112,12 +109,9 @@ TEST (BadControls, FallBackOrClampBeforeSmoothing)
     // Out of range: clamped to mix 0..1, gain 0..2, decay 0..1. Not finite:
     // the record's defaults (mix 1, gain 1, decay 1).
     const FallbackCase cases[] {
-        { "inRange", 0.3f, 1.5f, 0.2f, 0.3f, 1.5f, 0.2f },
-        { "above", 4.0f, 9.0f, 3.0f, 1.0f, 2.0f, 1.0f },
-        { "below", -1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f },
-        { "nan", fnan, fnan, fnan, 1.0f, 1.0f, 1.0f },
-        { "plusInf", inf, inf, inf, 1.0f, 1.0f, 1.0f },
-        { "minusInf", -inf, -inf, -inf, 1.0f, 1.0f, 1.0f },
+        { "inRange", 0.3f, 1.5f, 0.2f, 0.3f, 1.5f, 0.2f },  { "above", 4.0f, 9.0f, 3.0f, 1.0f, 2.0f, 1.0f },
+        { "below", -1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f }, { "nan", fnan, fnan, fnan, 1.0f, 1.0f, 1.0f },
+        { "plusInf", inf, inf, inf, 1.0f, 1.0f, 1.0f },     { "minusInf", -inf, -inf, -inf, 1.0f, 1.0f, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -146,7 +140,8 @@ TEST (BlockSizes, AnyChunkingGivesTheSameAudio)
         rig.settings.decay = 0.6f;
         Output all;
         std::size_t next = 0;
-        const auto phase = [&] (int n) {
+        const auto phase = [&] (int n)
+        {
             for (int done = 0; done < n;)
             {
                 const int count = std::min (pattern[next++ % pattern.size()], n - done);
@@ -191,8 +186,8 @@ TEST (Mono, SharedBufferCarriesTheRightHandResult)
 
     std::vector<float> left (beat), right (beat), shared (beat);
     for (int i = 0; i < beat; ++i)
-        left[static_cast<std::size_t> (i)] = right[static_cast<std::size_t> (i)] = shared[static_cast<std::size_t> (i)] =
-            sine (220.0, 0.3f) (i);
+        left[static_cast<std::size_t> (i)] = right[static_cast<std::size_t> (i)] =
+            shared[static_cast<std::size_t> (i)] = sine (220.0, 0.3f) (i);
 
     stereo.engine.process (left.data(), right.data(), beat, stereo.settings);
     mono.engine.process (shared.data(), shared.data(), beat, mono.settings);
@@ -222,7 +217,8 @@ struct RateCase
 
 TEST (SampleRates, TimesFollowThePreparedRate)
 {
-    for (const auto c : { RateCase { 8000.0, 4000, 40 }, RateCase { 44100.0, 22050, 220 }, RateCase { 384000.0, 192000, 1920 } })
+    for (const auto c :
+         { RateCase { 8000.0, 4000, 40 }, RateCase { 44100.0, 22050, 220 }, RateCase { 384000.0, 192000, 1920 } })
     {
         EngineRig rig (c.sampleRate);
         rig.run (c.beatLength, sine (440.0, 0.5f));

@@ -15,8 +15,8 @@ namespace
 struct SizeCase
 {
     double sampleRate;
-    int capacity; // 16 s plus one sample
-    int frameLength; // 5 ms
+    int capacity;             // 16 s plus one sample
+    int frameLength;          // 5 ms
     std::size_t frameRecords; // capacity / frameLength + 4
 };
 
@@ -73,13 +73,11 @@ TEST_P (EffectLineLengths, FollowTheRate)
         EXPECT_EQ (effects.stages().room.diffusers()[k].size(), c.diffuser[k]) << "diffuser " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EffectLineLengths,
-                          testing::Values (LineCase { 44100.0, 48514, 2209,
-                                                      { 1372, 1645, 1848, 1928, 2113, 2351, 2616, 2986 },
-                                                      { 208, 322, 499, 790 } },
-                                           LineCase { 48000.0, 52804, 2404,
-                                                      { 1493, 1791, 2012, 2098, 2300, 2559, 2847, 3250 },
-                                                      { 226, 351, 543, 860 } }));
+INSTANTIATE_TEST_SUITE_P (
+    Rates, EffectLineLengths,
+    testing::Values (
+        LineCase { 44100.0, 48514, 2209, { 1372, 1645, 1848, 1928, 2113, 2351, 2616, 2986 }, { 208, 322, 499, 790 } },
+        LineCase { 48000.0, 52804, 2404, { 1493, 1791, 2012, 2098, 2300, 2559, 2847, 3250 }, { 226, 351, 543, 860 } }));
 
 TEST (EnginePrepare, DcBlockerPoleIsTwelveHertz)
 {

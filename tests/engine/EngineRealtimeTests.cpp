@@ -33,20 +33,22 @@ TEST_F (RealtimeGuardTest, CountsNewDeleteAndTheMallocFamily)
     std::free (zeros);
     auto vector = std::make_unique<std::vector<float>> (100);
 
-    EXPECT_EQ (guard.allocations(), 6u); // new, malloc, realloc, calloc, make_unique, the vector's storage
+    EXPECT_EQ (guard.allocations(), 6u);   // new, malloc, realloc, calloc, make_unique, the vector's storage
     EXPECT_EQ (guard.deallocations(), 3u); // delete and two frees
 }
 
 TEST_F (RealtimeGuardTest, CountsOnlyWhileAliveAndOnlyOnItsThread)
 {
     std::atomic<int> stage { 0 };
-    std::thread other ([&] {
-        while (stage.load() != 1)
-            std::this_thread::yield();
-        sink = new int (1);
-        delete static_cast<int*> (sink);
-        stage.store (2);
-    });
+    std::thread other (
+        [&]
+        {
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            sink = new int (1);
+            delete static_cast<int*> (sink);
+            stage.store (2);
+        });
 
     sink = new int (2); // before the guard: not counted
     delete static_cast<int*> (sink);
@@ -76,7 +78,8 @@ TEST_F (RealtimeGuardTest, EngineProcessAllocatesNothing)
     std::vector<float> left (4096), right (4096);
     std::size_t allocations = 0, deallocations = 0, locks = 0;
 
-    const auto block = [&] (int n) {
+    const auto block = [&] (int n)
+    {
         for (int i = 0; i < n; ++i)
             left[static_cast<std::size_t> (i)] = right[static_cast<std::size_t> (i)] = sine (440.0, 0.5f) (i);
         RealtimeGuard guard;

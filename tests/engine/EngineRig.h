@@ -12,7 +12,7 @@ namespace tarv::test
 
 constexpr double rate = 48000.0;
 constexpr int beat = 24000; // one beat at 120 BPM and 48 kHz (500 ms)
-constexpr int ms = 48; // one millisecond at 48 kHz
+constexpr int ms = 48;      // one millisecond at 48 kHz
 constexpr int fiveMs = 240; // the gate, smoothing and crossfade time at 48 kHz
 constexpr double twoPi = 6.283185307179586;
 
@@ -32,7 +32,8 @@ inline Signal constant (float value)
 
 inline Signal sine (double hz, float amplitude)
 {
-    return [=] (long n) { return amplitude * static_cast<float> (std::sin (twoPi * hz * static_cast<double> (n) / rate)); };
+    return [=] (long n)
+    { return amplitude * static_cast<float> (std::sin (twoPi * hz * static_cast<double> (n) / rate)); };
 }
 
 /** A single-sample click at the given index. */
@@ -44,7 +45,8 @@ inline Signal click (long at, float amplitude)
 /** A drum-like hit: a 2 kHz tone with an instant attack and a 20 ms decay. */
 inline Signal hit (long at, float amplitude)
 {
-    return [=] (long n) {
+    return [=] (long n)
+    {
         if (n < at)
             return 0.0f;
         const double t = static_cast<double> (n - at) / rate;
@@ -54,7 +56,8 @@ inline Signal hit (long at, float amplitude)
 
 inline Signal sum (std::vector<Signal> parts)
 {
-    return [parts] (long n) {
+    return [parts] (long n)
+    {
         float value = 0.0f;
         for (const auto& part : parts)
             value += part (n);

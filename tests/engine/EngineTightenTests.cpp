@@ -8,7 +8,7 @@ namespace
 {
 using namespace tarv::test;
 
-constexpr int minimum = 1500; // 1/16 beat at 120 BPM and 48 kHz
+constexpr int minimum = 1500;             // 1/16 beat at 120 BPM and 48 kHz
 constexpr double sweepSamples = 192000.0; // 8 beats at 120 BPM and 48 kHz (4 s)
 
 /** A region whose value rises steadily from -0.9 to 0.9, so that every
@@ -21,7 +21,8 @@ Signal rampRegion()
 
 float regionValue (const tarv::Engine& e, int offset)
 {
-    return e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + (e.state().onsetOffset + offset) % e.state().initialLength) % e.state().capacity)];
+    return e.state().ringLeft[static_cast<std::size_t> (
+        (e.state().loopStart + (e.state().onsetOffset + offset) % e.state().initialLength) % e.state().capacity)];
 }
 
 class ManualTighten : public testing::Test
@@ -178,8 +179,8 @@ TEST (AutomaticSweep, LengthOfTheSweepFollowsTheSetting)
         double beats, samples;
     };
     // Limited to 0.25..64 beats of 24000 samples each.
-    for (const auto c : { Case { 8.0, 192000.0 }, Case { 0.1, 6000.0 }, Case { 100.0, 1536000.0 },
-                          Case { std::nan (""), 192000.0 } })
+    for (const auto c :
+         { Case { 8.0, 192000.0 }, Case { 0.1, 6000.0 }, Case { 100.0, 1536000.0 }, Case { std::nan (""), 192000.0 } })
     {
         EngineRig rig;
         rig.settings.sweepBeats = c.beats;

@@ -15,9 +15,9 @@ std::vector<float> firstCycleVoice (EngineRig& rig)
 {
     rig.capture();
     std::vector<float> voice (static_cast<std::size_t> (rig.engine.state().loopLength));
-    rig.runWatching (rig.engine.state().loopLength, silence(), [&] (int position, float) {
-        voice[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0];
-    });
+    rig.runWatching (rig.engine.state().loopLength, silence(),
+                     [&] (int position, float)
+                     { voice[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0]; });
     return voice;
 }
 
@@ -75,11 +75,13 @@ TEST (EdgeFade, ShortestLoopRampsInHalves)
     e.setLoopLength (16);
 
     std::vector<float> voice (16);
-    rig.runWatching (16, silence(), [&] (int position, float) { voice[static_cast<std::size_t> (position)] = e.state().heldVoice[0]; });
+    rig.runWatching (16, silence(),
+                     [&] (int position, float)
+                     { voice[static_cast<std::size_t> (position)] = e.state().heldVoice[0]; });
 
     // 16 / 8 = 2 frames of fade at each end: silent end frames, then half level.
-    const std::vector<float> expected { 0.0f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-                                        0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.0f };
+    const std::vector<float> expected { 0.0f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,  0.5f,
+                                        0.5f, 0.5f,  0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.0f };
     EXPECT_EQ (voice, expected);
 }
 
@@ -110,9 +112,9 @@ TEST (DecayEnvelope, FollowsTheTailPresetsAndRestartsEveryCycle)
 
         // The next repeat starts from full level again.
         std::vector<float> second (first.size());
-        rig.runWatching (beat, silence(), [&] (int position, float) {
-            second[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0];
-        });
+        rig.runWatching (beat, silence(),
+                         [&] (int position, float)
+                         { second[static_cast<std::size_t> (position)] = rig.engine.state().heldVoice[0]; });
         EXPECT_EQ (second, first) << "decay " << c.decay;
     }
 }
@@ -140,7 +142,8 @@ TEST (DecayEnvelope, FullDecayPlaysAtTheRingsLevel)
 
     double sumSquares = 0.0;
     for (int i = ms; i < beat - ms; ++i)
-        sumSquares += static_cast<double> (out.left[static_cast<std::size_t> (i)]) * out.left[static_cast<std::size_t> (i)];
+        sumSquares +=
+            static_cast<double> (out.left[static_cast<std::size_t> (i)]) * out.left[static_cast<std::size_t> (i)];
     const double rms = std::sqrt (sumSquares / (beat - 2 * ms));
     EXPECT_NEAR (rms, 0.5 / std::sqrt (2.0), 0.005);
 }
@@ -148,7 +151,7 @@ TEST (DecayEnvelope, FullDecayPlaysAtTheRingsLevel)
 struct CrushCase
 {
     float amount;
-    int hold; // frames each voice value is held
+    int hold;   // frames each voice value is held
     float step; // quantisation step
 };
 
@@ -168,15 +171,17 @@ TEST_P (BitCrush, HoldsAndQuantisesTheVoice)
 
     std::set<float> values;
     float previous = 0.0f;
-    rig.runWatching (2 * beat, silence(), [&] (int position, float) {
-        const float v = rig.engine.state().heldVoice[0];
-        values.insert (v);
-        ASSERT_LE (std::abs (v), 1.0f);
-        ASSERT_EQ (v / c.step, std::round (v / c.step)) << "not on the grid at " << position;
-        if (position % c.hold != 0)
-            ASSERT_EQ (v, previous) << "changed inside a hold period at " << position;
-        previous = v;
-    });
+    rig.runWatching (2 * beat, silence(),
+                     [&] (int position, float)
+                     {
+                         const float v = rig.engine.state().heldVoice[0];
+                         values.insert (v);
+                         ASSERT_LE (std::abs (v), 1.0f);
+                         ASSERT_EQ (v / c.step, std::round (v / c.step)) << "not on the grid at " << position;
+                         if (position % c.hold != 0)
+                             ASSERT_EQ (v, previous) << "changed inside a hold period at " << position;
+                         previous = v;
+                     });
 
     if (c.amount == 1.0f)
         EXPECT_EQ (values.size(), 33u) << "-1, -15/16, ..., 15/16, 1";
@@ -195,12 +200,17 @@ TEST (BitCrush, ZeroLeavesTheVoiceUntouched)
     rig.settings.crush = 0.0f;
     rig.run (beat, sine (1234.5, 0.7f));
     rig.capture();
-    rig.runWatching (beat / 2, silence(), [&] (int position, float) {
-        const auto& e = rig.engine;
-        if (position >= ms)
-            ASSERT_EQ (e.state().heldVoice[0], e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + (e.state().onsetOffset + position) % beat) % e.state().capacity)])
-                << position;
-    });
+    rig.runWatching (
+        beat / 2, silence(),
+        [&] (int position, float)
+        {
+            const auto& e = rig.engine;
+            if (position >= ms)
+                ASSERT_EQ (e.state().heldVoice[0],
+                           e.state().ringLeft[static_cast<std::size_t> (
+                               (e.state().loopStart + (e.state().onsetOffset + position) % beat) % e.state().capacity)])
+                    << position;
+        });
 }
 
 TEST (Mix, ZeroGivesTheDryInputTimesTheGainWhileLooping)
@@ -210,7 +220,8 @@ TEST (Mix, ZeroGivesTheDryInputTimesTheGainWhileLooping)
     rig.settings.outputGain = 0.5f;
     const auto input = sine (440.0, 0.8f);
 
-    const auto check = [&] (const Output& out, long from) {
+    const auto check = [&] (const Output& out, long from)
+    {
         for (std::size_t i = 0; i < out.left.size(); ++i)
         {
             ASSERT_EQ (out.left[i], input (from + static_cast<long> (i)) * 0.5f) << from + static_cast<long> (i);

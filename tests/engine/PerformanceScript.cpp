@@ -9,21 +9,25 @@ namespace tarv::test
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586;
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr double twoPi = 6.283185307179586;
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-    /** Seconds in a scene: at least min, up to max. */
-    struct Span
-    {
-        double min, max;
-    };
+/** Seconds in a scene: at least min, up to max. */
+struct Span
+{
+    double min, max;
+};
 } // namespace
 
 PerformanceScript::PerformanceScript (double sampleRate, int size, Blocks blocks, double seconds, unsigned randomSeed)
-    : rate (sampleRate), blockSize (size), pattern (blocks), random (randomSeed)
+    : rate (sampleRate),
+      blockSize (size),
+      pattern (blocks),
+      random (randomSeed)
 {
-    auto add = [this] (Kind k, Span span, bool resetFirst = false) {
+    auto add = [this] (Kind k, Span span, bool resetFirst = false)
+    {
         const double s = span.min + (span.max - span.min) * static_cast<double> (unit());
         scenes.push_back ({ k, static_cast<long> (s * rate), resetFirst });
         return s;
@@ -42,11 +46,16 @@ PerformanceScript::PerformanceScript (double sampleRate, int size, Blocks blocks
         bool resetFirst = false;
     };
     const Step cycle[] {
-        { Kind::playing, { 8.0, 16.0 } },       { Kind::shortSilence, { 1.0, 5.0 } },
-        { Kind::silenceToIdle, { 27.0, 32.0 } }, { Kind::movingSilence, { 5.0, 9.0 } },
-        { Kind::quiet, { 3.0, 6.0 } },          { Kind::tightening, { 5.0, 10.0 } },
-        { Kind::shortSilence, { 1.0, 3.0 } },   { Kind::corrupt, { 3.0, 5.0 } },
-        { Kind::playing, { 6.0, 12.0 } },       { Kind::silenceToIdle, { 27.0, 32.0 } },
+        { Kind::playing, { 8.0, 16.0 } },
+        { Kind::shortSilence, { 1.0, 5.0 } },
+        { Kind::silenceToIdle, { 27.0, 32.0 } },
+        { Kind::movingSilence, { 5.0, 9.0 } },
+        { Kind::quiet, { 3.0, 6.0 } },
+        { Kind::tightening, { 5.0, 10.0 } },
+        { Kind::shortSilence, { 1.0, 3.0 } },
+        { Kind::corrupt, { 3.0, 5.0 } },
+        { Kind::playing, { 6.0, 12.0 } },
+        { Kind::silenceToIdle, { 27.0, 32.0 } },
         { Kind::movingSilence, { 3.0, 5.0 }, true },
     };
     for (std::size_t i = 0; total < seconds - 3.0; i = (i + 1) % std::size (cycle))
@@ -112,7 +121,8 @@ void PerformanceScript::startScene (const Scene& scene, Settings& s)
 void PerformanceScript::moveControl (Settings& s)
 {
     // Amounts land on their exact ends often: 0 and 1 take their own paths.
-    auto amount = [this] {
+    auto amount = [this]
+    {
         const float pick = unit();
         if (pick < 0.2f)
             return 0.0f;
@@ -235,15 +245,17 @@ bool PerformanceScript::next (Block& block, std::vector<float>& left, std::vecto
     if (pattern == Blocks::varied)
     {
         const float pick = unit();
-        block.frames = pick < 0.03f ? 0 : pick < 0.18f ? 1 + static_cast<int> (random() % 8) : 9 + static_cast<int> (random() % 692);
+        block.frames = pick < 0.03f   ? 0
+                       : pick < 0.18f ? 1 + static_cast<int> (random() % 8)
+                                      : 9 + static_cast<int> (random() % 692);
         block.mono = unit() < 0.04f;
     }
 
     block.sceneStarts = sceneStarted;
     block.resetFirst = resetPending;
     sceneStarted = resetPending = false;
-    static constexpr const char* names[] { "playing", "tightening", "quiet", "corrupt", "short silence",
-                                           "silence to idle", "moving silence", "extreme" };
+    static constexpr const char* names[] { "playing",       "tightening",      "quiet",          "corrupt",
+                                           "short silence", "silence to idle", "moving silence", "extreme" };
     block.scene = names[static_cast<int> (kind)];
 
     performerEvents (settings, block.frames);

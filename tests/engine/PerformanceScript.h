@@ -33,9 +33,9 @@ public:
     struct Block
     {
         int frames = 0;
-        bool mono = false; // the host hands one channel: left and right are one buffer
+        bool mono = false;        // the host hands one channel: left and right are one buffer
         bool sceneStarts = false; // the first block of a new scene
-        bool resetFirst = false; // the host resets the engine before this block (a project restore)
+        bool resetFirst = false;  // the host resets the engine before this block (a project restore)
         const char* scene = "";
     };
 
@@ -48,14 +48,14 @@ public:
 private:
     enum class Kind
     {
-        playing, // programme material, events at a performer's pace
-        tightening, // playing with "tighten" moving every block
-        quiet, // denormal-level material and signed zeros
-        corrupt, // material with NaN and infinity in it
-        shortSilence, // zeros while the tails still ring
+        playing,       // programme material, events at a performer's pace
+        tightening,    // playing with "tighten" moving every block
+        quiet,         // denormal-level material and signed zeros
+        corrupt,       // material with NaN and infinity in it
+        shortSilence,  // zeros while the tails still ring
         silenceToIdle, // zeros long enough for short tails to die out
         movingSilence, // zeros with the controls moving every block
-        extreme // samples near the top of the float range
+        extreme        // samples near the top of the float range
     };
 
     struct Scene

@@ -30,7 +30,7 @@ TEST_F (RealtimeGuardLocks, CountsTheStandardLibrarysLocks)
         std::lock_guard<std::mutex> hold (mutex); // lock + unlock
     }
     if (mutex.try_lock()) // trylock
-        mutex.unlock(); // unlock
+        mutex.unlock();   // unlock
     {
         std::shared_lock<std::shared_mutex> reading (shared); // rdlock + unlock
     }
@@ -57,15 +57,15 @@ TEST_F (RealtimeGuardLocks, CountsWaitsSemaphoresSpinLocksAndFutexCalls)
     int futexWord = 0;
 
     RealtimeGuard guard;
-    sem_wait (&semaphore); // lock: takes the one unit
+    sem_wait (&semaphore);                   // lock: takes the one unit
     EXPECT_NE (sem_trywait (&semaphore), 0); // lock: nothing left
-    sem_post (&semaphore); // unlock
-    pthread_spin_lock (&spin); // lock
-    pthread_spin_unlock (&spin); // unlock
+    sem_post (&semaphore);                   // unlock
+    pthread_spin_lock (&spin);               // lock
+    pthread_spin_unlock (&spin);             // unlock
     {
-        std::unique_lock<std::mutex> hold (mutex); // lock
+        std::unique_lock<std::mutex> hold (mutex);                // lock
         condition.wait_for (hold, std::chrono::microseconds (1)); // lock (the timed wait)
-    } // unlock
+    }                                                             // unlock
     // A futex wake on a word nobody waits for returns 0 at once.
     EXPECT_EQ (syscall (SYS_futex, &futexWord, 1 /* FUTEX_WAKE */, 1, nullptr, nullptr, 0), 0); // lock
 

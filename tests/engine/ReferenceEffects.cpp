@@ -8,39 +8,39 @@ namespace tarv::reference
 
 namespace
 {
-    constexpr double pi = 3.14159265359;
-    constexpr double twoPi = 6.28318530718;
+constexpr double pi = 3.14159265359;
+constexpr double twoPi = 6.28318530718;
 
-    /** Clamps an amount to 0..1; NaN lands on 0 (std::max returns its first
+/** Clamps an amount to 0..1; NaN lands on 0 (std::max returns its first
         argument when the comparison fails). */
-    float clampAmount (float value) noexcept { return std::min (1.0f, std::max (0.0f, value)); }
+float clampAmount (float value) noexcept { return std::min (1.0f, std::max (0.0f, value)); }
 
-    std::size_t nextPosition (std::size_t position, std::size_t length) noexcept
-    {
-        return position + 1 == length ? 0 : position + 1;
-    }
+std::size_t nextPosition (std::size_t position, std::size_t length) noexcept
+{
+    return position + 1 == length ? 0 : position + 1;
+}
 
-    /** Linear interpolation at a fractional position 0 <= position < length.
+/** Linear interpolation at a fractional position 0 <= position < length.
         A position a hair below the length can round up to the length itself
         when the wrap is added; that index is taken modulo the length. */
-    float readInterpolated (const float* line, std::size_t length, double position) noexcept
-    {
-        auto i = static_cast<std::size_t> (position);
-        const auto fraction = static_cast<float> (position - static_cast<double> (i));
-        i = i >= length ? i - length : i;
-        const float here = line[i];
-        return here + fraction * (line[nextPosition (i, length)] - here);
-    }
+float readInterpolated (const float* line, std::size_t length, double position) noexcept
+{
+    auto i = static_cast<std::size_t> (position);
+    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    i = i >= length ? i - length : i;
+    const float here = line[i];
+    return here + fraction * (line[nextPosition (i, length)] - here);
+}
 
-    /** One-pole glide toward a block target, once per frame. */
-    void glide (float& value, float goal, float coefficient) noexcept { value = value + (goal - value) * coefficient; }
+/** One-pole glide toward a block target, once per frame. */
+void glide (float& value, float goal, float coefficient) noexcept { value = value + (goal - value) * coefficient; }
 
-    std::size_t lineLength (double sampleRate, double seconds, std::size_t extra)
-    {
-        return static_cast<std::size_t> (sampleRate * seconds) + extra;
-    }
+std::size_t lineLength (double sampleRate, double seconds, std::size_t extra)
+{
+    return static_cast<std::size_t> (sampleRate * seconds) + extra;
+}
 
-    void clear (std::vector<float>& line) { std::fill (line.begin(), line.end(), 0.0f); }
+void clear (std::vector<float>& line) { std::fill (line.begin(), line.end(), 0.0f); }
 } // namespace
 
 void Effects::prepare (double newSampleRate)
@@ -110,7 +110,8 @@ void Effects::beginBlock (const Settings& settings) noexcept
     const double decaySamples = static_cast<double> (roomTime) * sampleRate;
 
     for (std::size_t j = 0; j < roomLine.size(); ++j)
-        roomGainTarget[j] = static_cast<float> (std::pow (0.001, static_cast<double> (roomLine[j].size()) / decaySamples));
+        roomGainTarget[j] =
+            static_cast<float> (std::pow (0.001, static_cast<double> (roomLine[j].size()) / decaySamples));
 
     // An eighth note; the read point jumps when the tempo changes.
     const double bpm = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
@@ -177,7 +178,8 @@ void Effects::process (std::array<float, 2>& frame) noexcept
         svfLow[c] = 2.0 * low - svfLow[c];
         const double high = xd - damping * band - low;
         // Crossfade of the three responses in double, rounded to float once.
-        x = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high + bandWeight * (damping * band));
+        x = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high
+                                + bandWeight * (damping * band));
 
         if (driven)
             x = x + (std::tanh (driveGain * x) / driveNorm - x) * drive;
@@ -257,7 +259,8 @@ void Effects::processRoom (std::array<float, 2>& frame) noexcept
     const float uR = diffuse (3, diffuse (1, yR));
 
     // Damping corner from 1000 Hz (tone 0) to 12000 Hz (tone 1).
-    const double pole = std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (current.roomTone)) / sampleRate);
+    const double pole =
+        std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (current.roomTone)) / sampleRate);
     const auto b = static_cast<float> (1.0 - pole);
 
     std::array<float, numRoomLines> d;

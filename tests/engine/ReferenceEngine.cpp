@@ -14,25 +14,25 @@ struct Engine::BlockConstants
     float mixTarget = 1.0f;
     float gainTarget = 1.0f;
     float smoothing = 0.0f; // one-pole coefficient, 5 ms time constant
-    float gateStep = 1.0f; // the gate ramps 0 -> 1 in 5 ms
+    float gateStep = 1.0f;  // the gate ramps 0 -> 1 in 5 ms
     float crushAmount = 0.0f;
     float crushLevels = 65536.0f;
-    int holdPeriod = 1; // sample-and-hold period of the bit crush
-    int edgeFadeLength = 0; // 1 ms
+    int holdPeriod = 1;      // sample-and-hold period of the bit crush
+    int edgeFadeLength = 0;  // 1 ms
     int crossfadeLength = 1; // 5 ms retarget crossfade
-    int targetLength = 0; // manual-mode loop length; only meaningful while looping
+    int targetLength = 0;    // manual-mode loop length; only meaningful while looping
 };
 
 namespace detail
 {
-    template <typename T>
-    T finiteOr (T value, T fallback) noexcept
-    {
-        return std::isfinite (value) ? value : fallback;
-    }
+template <typename T>
+T finiteOr (T value, T fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 
-    // Non-finite samples, and finite ones too large for the chain, count as 0.
-    inline float usableOrZero (float sample) noexcept { return std::abs (sample) <= 1.0e30f ? sample : 0.0f; }
+// Non-finite samples, and finite ones too large for the chain, count as 0.
+inline float usableOrZero (float sample) noexcept { return std::abs (sample) <= 1.0e30f ? sample : 0.0f; }
 } // namespace detail
 
 void Engine::prepare (double newSampleRate)
@@ -173,7 +173,6 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 }
 
-
 int Engine::lengthFor (double fraction) const noexcept
 {
     // Geometric interpolation from the captured length down to the minimum.
@@ -182,10 +181,7 @@ int Engine::lengthFor (double fraction) const noexcept
     return std::min (std::max (length, minimumLength), initialLength);
 }
 
-int Engine::sweepLength() const noexcept
-{
-    return lengthFor (std::min (sweepClock / sweepSamples, 1.0));
-}
+int Engine::sweepLength() const noexcept { return lengthFor (std::min (sweepClock / sweepSamples, 1.0)); }
 
 double Engine::progress() const noexcept
 {
@@ -240,7 +236,8 @@ void Engine::loopStep (const Settings& settings, const BlockConstants& block) no
         endLoop();
 }
 
-float Engine::cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept
+float Engine::cycleSample (const std::vector<float>& ring, int position, int length, float decayRate,
+                           int edgeFadeLength) const noexcept
 {
     // Linear fade over the first and last 1 ms (or an eighth of a short cycle).
     const int edgeDistance = std::min (position, length - 1 - position);
@@ -282,17 +279,16 @@ void Engine::computeVoice (const BlockConstants& block) noexcept
     }
 }
 
-
 namespace
 {
-    /** A note length in beats as whole samples: 1/64 to 8 beats, at least 16
+/** A note length in beats as whole samples: 1/64 to 8 beats, at least 16
         samples, and never longer than the ring can hold. */
-    int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, int capacity) noexcept
-    {
-        const double limited = std::clamp (detail::finiteOr (beats, fallbackBeats), 1.0 / 64.0, 8.0);
-        const int samples = static_cast<int> (limited * samplesPerBeat);
-        return std::min (std::max (samples, 16), capacity - 1);
-    }
+int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, int capacity) noexcept
+{
+    const double limited = std::clamp (detail::finiteOr (beats, fallbackBeats), 1.0 / 64.0, 8.0);
+    const int samples = static_cast<int> (limited * samplesPerBeat);
+    return std::min (std::max (samples, 16), capacity - 1);
+}
 } // namespace
 
 void Engine::recordFrame (float inLeft, float inRight) noexcept
@@ -311,8 +307,7 @@ void Engine::recordFrame (float inLeft, float inRight) noexcept
 
     if (frameFill >= frameLength)
     {
-        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded,
-                                                         frameStart,
+        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded, frameStart,
                                                          static_cast<float> (frameEnergySum / frameFill) };
         frameSlot = (frameSlot + 1) % static_cast<int> (frames.size());
         frameFill = 0;

@@ -91,7 +91,8 @@ private:
     double progress() const noexcept;
     void loopStep (const Settings& settings, const BlockConstants& block) noexcept;
     void computeVoice (const BlockConstants& block) noexcept;
-    float cycleSample (const std::vector<float>& ring, int position, int length, float decayRate, int edgeFadeLength) const noexcept;
+    float cycleSample (const std::vector<float>& ring, int position, int length, float decayRate,
+                       int edgeFadeLength) const noexcept;
 };
 
 } // namespace tarv::reference

@@ -72,7 +72,8 @@ private:
 
     /** A ring as the loop reads it: slots still waiting to be zeroed count
         as the +0 the reference filled them with. */
-    void checkRing (const char* name, const EngineState& a, const std::vector<float>& ring, const std::vector<float>& plain)
+    void checkRing (const char* name, const EngineState& a, const std::vector<float>& ring,
+                    const std::vector<float>& plain)
     {
         if (! difference.empty())
             return;

@@ -35,7 +35,8 @@ namespace
 using tarv::fuzz::require;
 
 constexpr int largestBlock = 8192;
-constexpr std::int64_t framesPerInput = 32768; // 4 s at 8 kHz, 0.7 s at 48 kHz: a recording, a capture and a loop, and quick runs
+constexpr std::int64_t framesPerInput =
+    32768; // 4 s at 8 kHz, 0.7 s at 48 kHz: a recording, a capture and a loop, and quick runs
 constexpr float engineInputLimit = 1.0e30f; // larger input samples count as 0
 
 /** Reads the program front to back; an exhausted input reads as zeros. */
@@ -165,13 +166,22 @@ public:
             switch (in.read<std::uint8_t>() % numOps)
             {
                 case block: processOneBlock(); break;
-                case setNormalised: setParameter (in.read<std::uint8_t>(), static_cast<float> (in.read<std::uint16_t>()) / 65535.0f); break;
-                case setRaw: tarv::test::rawValue (*processor, in.read<std::uint8_t>() % static_cast<std::size_t> (tarv::numParameters)).store (in.readFloat()); break;
+                case setNormalised:
+                    setParameter (in.read<std::uint8_t>(), static_cast<float> (in.read<std::uint16_t>()) / 65535.0f);
+                    break;
+                case setRaw:
+                    tarv::test::rawValue (*processor,
+                                          in.read<std::uint8_t>() % static_cast<std::size_t> (tarv::numParameters))
+                        .store (in.readFloat());
+                    break;
                 case hostTempo: changeTempo(); break;
                 case stateRoundTrip: roundTripState(); break;
                 case prepare: prepareAt (rateFor (in)); break;
                 case requestReset: processor->requestReset(); break;
-                default: setParameter (0, tarv::test::rawValue (*processor, tarv::Param::capture).load() >= 0.5f ? 0.0f : 1.0f); break;
+                default:
+                    setParameter (0,
+                                  tarv::test::rawValue (*processor, tarv::Param::capture).load() >= 0.5f ? 0.0f : 1.0f);
+                    break;
             }
         }
     }
@@ -242,7 +252,8 @@ private:
             case floatBits:
                 patternLength = std::clamp (numSamples, 1, 64);
                 for (int i = 0; i < patternLength; ++i)
-                    pattern[i] = kind == floatBits ? in.readFloat() : static_cast<float> (in.read<std::int16_t>()) / 32768.0f;
+                    pattern[i] =
+                        kind == floatBits ? in.readFloat() : static_cast<float> (in.read<std::int16_t>()) / 32768.0f;
                 break;
             case constant: pattern[0] = static_cast<float> (in.read<std::int8_t>()) / 127.0f; break;
             default: break;
@@ -295,15 +306,19 @@ private:
             return;
         }
 
-        require (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength && e.state().loopLength <= e.state().initialLength
+        require (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength
+                     && e.state().loopLength <= e.state().initialLength
                      && e.state().initialLength <= e.state().capacity - 1,
                  "the loop lengths are out of order");
-        require (0 <= e.state().playPosition && e.state().playPosition < e.state().loopLength, "the play position is outside the loop");
-        require (0 <= e.state().onsetOffset && e.state().onsetOffset < e.state().initialLength, "the onset is outside the region");
+        require (0 <= e.state().playPosition && e.state().playPosition < e.state().loopLength,
+                 "the play position is outside the loop");
+        require (0 <= e.state().onsetOffset && e.state().onsetOffset < e.state().initialLength,
+                 "the onset is outside the region");
 
         // At an absurdly high host rate the length in ms is a denormal,
         // which the block, running with flush-to-zero, publishes as 0.
-        const auto expectedMs = static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor->getSampleRate());
+        const auto expectedMs =
+            static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor->getSampleRate());
         const float publishedMs = processor->publishedLoopMs();
         require (publishedMs == expectedMs || (std::isnan (publishedMs) && std::isnan (expectedMs))
                      || (std::fpclassify (expectedMs) == FP_SUBNORMAL && publishedMs == 0.0f),
@@ -324,7 +339,11 @@ private:
 class Program
 {
 public:
-    Program& byte (std::uint8_t b) { bytes.push_back (b); return *this; }
+    Program& byte (std::uint8_t b)
+    {
+        bytes.push_back (b);
+        return *this;
+    }
 
     template <typename T>
     Program& value (T v)
@@ -336,7 +355,10 @@ public:
 
     Program& rate (std::uint8_t choice) { return byte (choice); }
     Program& absurdRate (double hz) { return byte (7).value (hz); }
-    Program& squareBlock (std::uint16_t n, std::uint8_t half = 40, bool mono = false) { return byte (block).value (n).byte (mono ? 1 : 0).byte (square).byte (half).byte (255); }
+    Program& squareBlock (std::uint16_t n, std::uint8_t half = 40, bool mono = false)
+    {
+        return byte (block).value (n).byte (mono ? 1 : 0).byte (square).byte (half).byte (255);
+    }
     Program& rawBlock (std::uint16_t n, std::initializer_list<float> samples)
     {
         byte (block).value (n).byte (0).byte (floatBits);
@@ -344,12 +366,18 @@ public:
             value (s);
         return *this;
     }
-    Program& set (std::uint8_t index, double normalised) { return byte (setNormalised).byte (index).value (static_cast<std::uint16_t> (normalised * 65535.0)); }
+    Program& set (std::uint8_t index, double normalised)
+    {
+        return byte (setNormalised).byte (index).value (static_cast<std::uint16_t> (normalised * 65535.0));
+    }
     Program& raw (std::uint8_t index, float v) { return byte (setRaw).byte (index).value (v); }
     Program& tempo (std::uint8_t mode, double bpm) { return byte (hostTempo).byte (mode).value (bpm); }
     Program& op (Op o) { return byte (o); }
 
-    void write (const juce::File& dir, const juce::String& name) const { tarv::fuzz::writeSeed (dir, name, bytes.data(), bytes.size()); }
+    void write (const juce::File& dir, const juce::String& name) const
+    {
+        tarv::fuzz::writeSeed (dir, name, bytes.data(), bytes.size());
+    }
 
 private:
     std::vector<std::uint8_t> bytes;
@@ -406,9 +434,9 @@ void tarv::fuzz::writeSeeds (const juce::File& dir)
         .op (toggleCapture)
         .rawBlock (64, { 1.0f, -1.0f })
         .raw (tightenIndex, nan)
-        .raw (3, -inf) // "sweep"
+        .raw (3, -inf)   // "sweep"
         .raw (1, 1.0e9f) // "start"
-        .raw (7, 1.0f) // "host"
+        .raw (7, 1.0f)   // "host"
         .tempo (2, std::numeric_limits<double>::quiet_NaN())
         .rawBlock (512, { 0.9f, nan })
         .write (dir, "bad-numbers");

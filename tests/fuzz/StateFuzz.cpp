@@ -37,7 +37,7 @@ using Snapshot = tarv::test::ProcessorSnapshot;
 /** A processor away from its defaults, so that any change shows. */
 void setUp (TarvProcessor& processor)
 {
-    const std::pair<const char*, float> values[] { { "mix", 0.3f }, { "tempo", 97.0f }, { "crush", 0.6f },
+    const std::pair<const char*, float> values[] { { "mix", 0.3f },        { "tempo", 97.0f },   { "crush", 0.6f },
                                                    { "manualMode", 0.0f }, { "tighten", 12.0f }, { "decay", 40.0f },
                                                    { "filterMode", 2.0f }, { "roomTime", 4.0f } };
     for (const auto& [id, value] : values)
@@ -66,7 +66,7 @@ int depthOf (const juce::ValueTree& root)
 bool hasEnvelope (const std::uint8_t* data, std::size_t size)
 {
     return size > 8 && juce::ByteOrder::littleEndianInt (data) == tarv::stateBlobMagic
-        && static_cast<int> (juce::ByteOrder::littleEndianInt (data + 4)) > 0;
+           && static_cast<int> (juce::ByteOrder::littleEndianInt (data + 4)) > 0;
 }
 
 void checkTree (const juce::ValueTree& tree)
@@ -81,15 +81,15 @@ void checkTree (const juce::ValueTree& tree)
 
 void checkRestoredState (TarvProcessor& processor)
 {
-    require (tarv::test::rawValue (processor, tarv::Param::capture).load() == 0.0f,
-             "capture on after a restore");
+    require (tarv::test::rawValue (processor, tarv::Param::capture).load() == 0.0f, "capture on after a restore");
 
     const float scale = processor.uiScale();
     require (std::isfinite (scale) && scale >= 0.6f && scale <= 1.25f, "uiScale outside 0.6..1.25");
 
     for (std::size_t i = 0; i < tarv::parameterIds.size(); ++i)
     {
-        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameterState().getParameter (tarv::parameterIds[i]));
+        const auto* parameter =
+            dynamic_cast<juce::RangedAudioParameter*> (processor.parameterState().getParameter (tarv::parameterIds[i]));
         require (parameter != nullptr, "a parameter is missing");
         const auto& range = parameter->getNormalisableRange();
         const float value = tarv::test::rawValue (processor, i).load();
@@ -125,17 +125,25 @@ void tarv::fuzz::writeSeeds (const juce::File& dir)
     randomSeed ("used-state", saved);
 
     const std::string header = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    randomSeed ("older-state", envelope (header + R"(<TARV_STATE capture="1" uiScale="2.0"><PARAM id="mix" value="0.5"/>)"
-                                            R"(<PARAM id="tighten" value="40"/><PARAM id="start" value="3"/></TARV_STATE>)"));
-    randomSeed ("odd-values", envelope (header + R"(<TARV_STATE uiScale="nan"><PARAM id="tempo" value="1e999"/>)"
-                                           R"(<PARAM id="mix" value="nan"/><PARAM id="decay" value="-inf"/><PARAM id="host"/>)"
-                                           R"(<PARAM id="mix" value=" 0.25x"/><OTHER id="crush" value="abc"/></TARV_STATE>)"));
-    randomSeed ("markup", envelope (header + "<!-- c --><?pi?>"
-                                       "<TARV_STATE a='&amp;&#60;&#x3e;&#233;' uiScale=\"1\"><!-- c --><![CDATA[ <x> ]]>text"
-                                       "<N><N><PARAM id=\"mix\" value=\"0.1\"/></N></N></TARV_STATE>"));
-    randomSeed ("doctype", envelope (header + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]>"
-                                        "<TARV_STATE uiScale=\"&e;\"><PARAM id=\"mix\" value=\"0.1\"/></TARV_STATE>"));
-    randomSeed ("foreign", envelope (header + R"(<OTHER_PLUGIN version="3"><PARAM id="mix" value="0"/></OTHER_PLUGIN>)"));
+    randomSeed ("older-state",
+                envelope (header
+                          + R"(<TARV_STATE capture="1" uiScale="2.0"><PARAM id="mix" value="0.5"/>)"
+                            R"(<PARAM id="tighten" value="40"/><PARAM id="start" value="3"/></TARV_STATE>)"));
+    randomSeed ("odd-values",
+                envelope (header
+                          + R"(<TARV_STATE uiScale="nan"><PARAM id="tempo" value="1e999"/>)"
+                            R"(<PARAM id="mix" value="nan"/><PARAM id="decay" value="-inf"/><PARAM id="host"/>)"
+                            R"(<PARAM id="mix" value=" 0.25x"/><OTHER id="crush" value="abc"/></TARV_STATE>)"));
+    randomSeed ("markup",
+                envelope (header
+                          + "<!-- c --><?pi?>"
+                            "<TARV_STATE a='&amp;&#60;&#x3e;&#233;' uiScale=\"1\"><!-- c --><![CDATA[ <x> ]]>text"
+                            "<N><N><PARAM id=\"mix\" value=\"0.1\"/></N></N></TARV_STATE>"));
+    randomSeed ("doctype", envelope (header
+                                     + "<!DOCTYPE TARV_STATE [<!ENTITY e \"x\">]>"
+                                       "<TARV_STATE uiScale=\"&e;\"><PARAM id=\"mix\" value=\"0.1\"/></TARV_STATE>"));
+    randomSeed ("foreign",
+                envelope (header + R"(<OTHER_PLUGIN version="3"><PARAM id="mix" value="0"/></OTHER_PLUGIN>)"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

@@ -82,10 +82,13 @@ TEST (TarvBusArrangements, EqualMonoOrStereoOnBothSidesOnly)
     // last, so the requested output wins and the input follows it; 5.1
     // matches neither accepted layout, and the default stays.
     const Case cases[] = {
-        { "stereo to stereo", SpeakerArr::kStereo, SpeakerArr::kStereo, kResultTrue, SpeakerArr::kStereo, SpeakerArr::kStereo },
+        { "stereo to stereo", SpeakerArr::kStereo, SpeakerArr::kStereo, kResultTrue, SpeakerArr::kStereo,
+          SpeakerArr::kStereo },
         { "mono to mono", SpeakerArr::kMono, SpeakerArr::kMono, kResultTrue, SpeakerArr::kMono, SpeakerArr::kMono },
-        { "mono to stereo", SpeakerArr::kMono, SpeakerArr::kStereo, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo },
-        { "stereo to mono", SpeakerArr::kStereo, SpeakerArr::kMono, kResultFalse, SpeakerArr::kMono, SpeakerArr::kMono },
+        { "mono to stereo", SpeakerArr::kMono, SpeakerArr::kStereo, kResultFalse, SpeakerArr::kStereo,
+          SpeakerArr::kStereo },
+        { "stereo to mono", SpeakerArr::kStereo, SpeakerArr::kMono, kResultFalse, SpeakerArr::kMono,
+          SpeakerArr::kMono },
         { "5.1 to 5.1", SpeakerArr::k51, SpeakerArr::k51, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo },
     };
 

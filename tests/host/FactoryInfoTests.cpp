@@ -7,8 +7,8 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
- #include <pluginterfaces/base/iplugincompatibility.h>
- #include <public.sdk/source/vst/moduleinfo/moduleinfoparser.h>
+#include <pluginterfaces/base/iplugincompatibility.h>
+#include <public.sdk/source/vst/moduleinfo/moduleinfoparser.h>
 #endif
 
 #include <cstring>
@@ -31,15 +31,21 @@ struct ExpectedClass
 // the SDK is not COM-compatible, so both words sit in memory big-endian and
 // the string form is simply the 16 bytes in order.
 const ExpectedClass expectedClasses[] = {
-    { "Audio Module Class", "ABCDEF019182FAEB4172647841727476", // words 0xABCDEF01, 0x9182FAEB
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "Fx|Delay" },
-    { "Component Controller Class", "ABCDEF011234ABCD4172647841727476", // words 0xABCDEF01, 0x1234ABCD
-      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "Fx|Delay" },
+    { "Audio Module Class",
+      "ABCDEF019182FAEB4172647841727476", // words 0xABCDEF01, 0x9182FAEB
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
+      "Fx|Delay" },
+    { "Component Controller Class",
+      "ABCDEF011234ABCD4172647841727476", // words 0xABCDEF01, 0x1234ABCD
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
+      "Fx|Delay" },
 #if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
     // JUCE 7.0.12 adds the class through which hosts ask which older
     // classes this plug-in replaces. JUCE 7.0.5 lists only the two above.
-    { "Plugin Compatibility Class", "ABCDEF01C0DEF00D4172647841727476", // words 0xABCDEF01, 0xC0DEF00D
-      { 0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 }, "" },
+    { "Plugin Compatibility Class",
+      "ABCDEF01C0DEF00D4172647841727476", // words 0xABCDEF01, 0xC0DEF00D
+      { 0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
+      "" },
 #endif
 };
 
@@ -85,15 +91,9 @@ TEST_F (TarvBundle, FactoryNamesArdyxWithUnicodeClassInfo)
     EXPECT_EQ (info.flags, 16); // PFactoryInfo::kUnicode: class information is also there in UTF-16
 }
 
-TEST_F (TarvBundle, FactoryListsItsClassesInOrder)
-{
-    expectTarvClasses (host.module().classes());
-}
+TEST_F (TarvBundle, FactoryListsItsClassesInOrder) { expectTarvClasses (host.module().classes()); }
 
-TEST_F (TarvBundle, UnicodeClassInfoMatchesTheAsciiOne)
-{
-    expectTarvClasses (host.module().unicodeClasses());
-}
+TEST_F (TarvBundle, UnicodeClassInfoMatchesTheAsciiOne) { expectTarvClasses (host.module().unicodeClasses()); }
 
 TEST_F (TarvBundle, ComponentNamesTheControllerClass)
 {
@@ -125,7 +125,8 @@ TEST_F (TarvBundle, FactoryRefusesUnknownClassIds)
 {
     // The framework's internal interface ID (words 0x0101ABAB, 0xABCDEF01)
     // is not a class that hosts can create.
-    const TUID internalId = { '\x01', '\x01', '\xAB', '\xAB', '\xAB', '\xCD', '\xEF', '\x01', 'A', 'r', 'd', 'x', 'A', 'r', 't', 'v' };
+    const TUID internalId = { '\x01', '\x01', '\xAB', '\xAB', '\xAB', '\xCD', '\xEF', '\x01',
+                              'A',    'r',    'd',    'x',    'A',    'r',    't',    'v' };
     void* object = nullptr;
 
     EXPECT_NE (host.module().factory().createInstance (internalId, FUnknown::iid, &object), kResultOk);

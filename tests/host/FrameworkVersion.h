@@ -9,7 +9,7 @@
 // that the build passes in, encoded as JUCE encodes its own:
 // (major << 16) + (minor << 8) + patch.
 #ifndef TARV_JUCE_VERSION
- #error "TARV_JUCE_VERSION comes from the build (cmake/JuceFramework.cmake)"
+#error "TARV_JUCE_VERSION comes from the build (cmake/JuceFramework.cmake)"
 #endif
 
 #define TARV_JUCE_7_0_12 0x07000c

@@ -48,7 +48,10 @@ public:
 
 private:
     template <typename T, typename...>
-    struct FirstOf { using Type = T; };
+    struct FirstOf
+    {
+        using Type = T;
+    };
 
     template <typename... Ts>
     using First = typename FirstOf<Ts...>::Type;

@@ -7,10 +7,7 @@ namespace vst3host
 {
 using namespace Steinberg;
 
-MemoryStream::MemoryStream (std::vector<std::uint8_t> initialBytes)
-    : data (std::move (initialBytes))
-{
-}
+MemoryStream::MemoryStream (std::vector<std::uint8_t> initialBytes) : data (std::move (initialBytes)) {}
 
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {

@@ -8,13 +8,15 @@ using namespace Steinberg;
 
 namespace
 {
-using GetFactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+using GetFactoryFunction = IPluginFactory*(PLUGIN_API*) ();
 using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*)();
 
 bool isRegularFile (const std::string& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return stat (path.c_str(), &status) == 0 && S_ISREG (status.st_mode);
 }
 } // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #if TARV_JUCE_VERSION >= TARV_JUCE_7_0_12
- #include <public.sdk/source/vst/moduleinfo/moduleinfoparser.h>
+#include <public.sdk/source/vst/moduleinfo/moduleinfoparser.h>
 #endif
 
 namespace

@@ -24,11 +24,11 @@ struct Setting
 };
 
 const std::vector<Setting> performance {
-    { vst3IdOf ("mix"), 0.5 },        // 0.5 of 0..1
+    { vst3IdOf ("mix"), 0.5 },         // 0.5 of 0..1
     { vst3IdOf ("start"), 3.0 / 7.0 }, // choice "1/8"
-    { vst3IdOf ("decay"), 0.35 },     // 35 %
-    { vst3IdOf ("filterMode"), 0.5 }, // "High-pass"
-    { bypassId, 1.0 },                // kept in the framework's private trailer
+    { vst3IdOf ("decay"), 0.35 },      // 35 %
+    { vst3IdOf ("filterMode"), 0.5 },  // "High-pass"
+    { bypassId, 1.0 },                 // kept in the framework's private trailer
 };
 
 std::unique_ptr<vst3host::Vst3Instance> activeInstance (vst3host::Vst3TestHost& host)
@@ -75,7 +75,8 @@ TEST (TarvAcrossFrameworks, AStateSavedOnEitherFrameworkRestoresOnTheOtherAndSav
     if (other.empty())
         GTEST_SKIP() << "no bundle built on the other framework: configure with -DTARV_OTHER_VST3_BUNDLE=<its .vst3>";
 
-    const std::pair<std::string, std::string> directions[] = { { tarvBundlePath(), other }, { other, tarvBundlePath() } };
+    const std::pair<std::string, std::string> directions[] = { { tarvBundlePath(), other },
+                                                               { other, tarvBundlePath() } };
 
     for (const auto& [from, to] : directions)
     {

@@ -6,10 +6,7 @@ namespace vst3host
 {
 using namespace Steinberg;
 
-int32 PLUGIN_API ParamValueQueue::getPointCount()
-{
-    return static_cast<int32> (points.size());
-}
+int32 PLUGIN_API ParamValueQueue::getPointCount() { return static_cast<int32> (points.size()); }
 
 tresult PLUGIN_API ParamValueQueue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
 {
@@ -59,10 +56,7 @@ ParamValueQueue* ParameterChanges::find (Vst::ParamID id)
     return nullptr;
 }
 
-int32 PLUGIN_API ParameterChanges::getParameterCount()
-{
-    return static_cast<int32> (queues.size());
-}
+int32 PLUGIN_API ParameterChanges::getParameterCount() { return static_cast<int32> (queues.size()); }
 
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
 {

@@ -20,8 +20,10 @@ public:
 
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return parameterId; }
     Steinberg::int32 PLUGIN_API getPointCount() override;
-    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& value) override;
-    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override;
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                            Steinberg::Vst::ParamValue& value) override;
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
+                                            Steinberg::int32& index) override;
 
     /** The value of the last point, the one a block-based plug-in applies. */
     std::optional<Steinberg::Vst::ParamValue> lastValue() const;
@@ -46,7 +48,8 @@ public:
 
     Steinberg::int32 PLUGIN_API getParameterCount() override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                   Steinberg::int32& index) override;
 
 private:
     // A deque keeps the queues' addresses stable while new ones are added.

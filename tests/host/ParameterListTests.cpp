@@ -53,7 +53,7 @@ const ExpectedParameter expectedParameters[] = {
     { "roomTone", "Room brightness", 0.5, 0 },
 };
 
-constexpr Vst::ParamID bypassId = 0x62797073; // 'byps'
+constexpr Vst::ParamID bypassId = 0x62797073;  // 'byps'
 constexpr Vst::ParamID programId = 0x70727374; // 'prst', the framework's program parameter
 
 // Parameter values are single precision inside the plug-in.
@@ -106,7 +106,8 @@ TEST_F (TarvParameters, FreshInstanceStandsAtTheDefaults)
     auto& controller = instance->controller();
 
     for (const auto& expected : expectedParameters)
-        EXPECT_NEAR (controller.getParamNormalized (vst3IdOf (expected.id)), expected.defaultNormalised, floatTolerance) << expected.id;
+        EXPECT_NEAR (controller.getParamNormalized (vst3IdOf (expected.id)), expected.defaultNormalised, floatTolerance)
+            << expected.id;
 
     EXPECT_EQ (controller.getParamNormalized (bypassId), 0.0);
 }

@@ -27,7 +27,8 @@ vst3host::Channels sineBlock (int numChannels, int blockIndex)
         for (int i = 0; i < blockSize; ++i)
         {
             const double t = static_cast<double> (blockIndex * blockSize + i) / sampleRate;
-            block[static_cast<size_t> (channel)][static_cast<size_t> (i)] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * frequency * t));
+            block[static_cast<size_t> (channel)][static_cast<size_t> (i)] =
+                static_cast<float> (0.5 * std::sin (2.0 * M_PI * frequency * t));
         }
     }
 

@@ -28,11 +28,11 @@ struct Setting
 };
 
 const Setting performance[] {
-    { "mix", 0.5 },        // 0.5 of 0..1
+    { "mix", 0.5 },         // 0.5 of 0..1
     { "start", 3.0 / 7.0 }, // choice "1/8"
-    { "decay", 0.35 },     // 35 %
-    { "filterMode", 0.5 }, // "High-pass"
-    { "manualMode", 0.0 }, // automatic sweep
+    { "decay", 0.35 },      // 35 %
+    { "filterMode", 0.5 },  // "High-pass"
+    { "manualMode", 0.0 },  // automatic sweep
 };
 
 void addChanges (vst3host::ParameterChanges& changes, std::initializer_list<Setting> settings)
@@ -124,9 +124,10 @@ TEST_F (TarvBundle, ComponentStateCarriesTheBypassToAnotherInstance)
 
     // The controller tells the host to re-read every parameter value.
     const auto events = restored->componentHandler().events();
-    EXPECT_TRUE (std::any_of (events.begin(), events.end(), [] (const auto& event)
-    {
-        return event.call == vst3host::ComponentHandler::Call::restartComponent
-            && (event.flags & Vst::kParamValuesChanged) != 0;
-    }));
+    EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                              [] (const auto& event)
+                              {
+                                  return event.call == vst3host::ComponentHandler::Call::restartComponent
+                                         && (event.flags & Vst::kParamValuesChanged) != 0;
+                              }));
 }

@@ -24,7 +24,7 @@ Vst::ProcessContext makePlayingContext (double sampleRate, double tempo, int64 p
 {
     Vst::ProcessContext context {};
     context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid
-                  | Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kProjectTimeMusicValid;
+                    | Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kProjectTimeMusicValid;
     context.sampleRate = sampleRate;
     context.projectTimeSamples = projectTimeSamples;
     context.tempo = tempo;
@@ -34,12 +34,14 @@ Vst::ProcessContext makePlayingContext (double sampleRate, double tempo, int64 p
     return context;
 }
 
-Vst3Instance::Vst3Instance (IPluginFactory& factory, const TUID componentClassId, Vst::IHostApplication& hostApplication)
+Vst3Instance::Vst3Instance (IPluginFactory& factory, const TUID componentClassId,
+                            Vst::IHostApplication& hostApplication)
 {
     try
     {
         Vst::IComponent* createdComponent = nullptr;
-        check (factory.createInstance (componentClassId, Vst::IComponent::iid, reinterpret_cast<void**> (&createdComponent)),
+        check (factory.createInstance (componentClassId, Vst::IComponent::iid,
+                                       reinterpret_cast<void**> (&createdComponent)),
                "createInstance (component)");
         componentPtr = owned (createdComponent);
 
@@ -55,7 +57,8 @@ Vst3Instance::Vst3Instance (IPluginFactory& factory, const TUID componentClassId
         check (componentPtr->getControllerClassId (controllerClassId), "getControllerClassId");
 
         Vst::IEditController* createdController = nullptr;
-        check (factory.createInstance (controllerClassId, Vst::IEditController::iid, reinterpret_cast<void**> (&createdController)),
+        check (factory.createInstance (controllerClassId, Vst::IEditController::iid,
+                                       reinterpret_cast<void**> (&createdController)),
                "createInstance (controller)");
         controllerPtr = owned (createdController);
 

@@ -27,7 +27,8 @@ struct ProcessOptions
 };
 
 /** A transport that is playing at a tempo, as a host reports it. */
-Steinberg::Vst::ProcessContext makePlayingContext (double sampleRate, double tempo, Steinberg::int64 projectTimeSamples);
+Steinberg::Vst::ProcessContext makePlayingContext (double sampleRate, double tempo,
+                                                   Steinberg::int64 projectTimeSamples);
 
 /** One plug-in instance, wired the way a host wires it: the component is
     created and initialised, its controller is created from the class ID that
@@ -38,8 +39,7 @@ Steinberg::Vst::ProcessContext makePlayingContext (double sampleRate, double tem
 class Vst3Instance
 {
 public:
-    Vst3Instance (Steinberg::IPluginFactory& factory,
-                  const Steinberg::TUID componentClassId,
+    Vst3Instance (Steinberg::IPluginFactory& factory, const Steinberg::TUID componentClassId,
                   Steinberg::Vst::IHostApplication& hostApplication);
     ~Vst3Instance();
 
@@ -53,19 +53,25 @@ public:
 
     /** Another interface of either half, or an empty pointer. */
     template <typename Interface>
-    Steinberg::IPtr<Interface> componentInterface() const { return Steinberg::FUnknownPtr<Interface> (componentPtr.get()); }
+    Steinberg::IPtr<Interface> componentInterface() const
+    {
+        return Steinberg::FUnknownPtr<Interface> (componentPtr.get());
+    }
 
     template <typename Interface>
-    Steinberg::IPtr<Interface> controllerInterface() const { return Steinberg::FUnknownPtr<Interface> (controllerPtr.get()); }
+    Steinberg::IPtr<Interface> controllerInterface() const
+    {
+        return Steinberg::FUnknownPtr<Interface> (controllerPtr.get());
+    }
 
     //==============================================================================
     /** IAudioProcessor::setupProcessing in real-time mode. */
-    Steinberg::tresult setupProcessing (double sampleRate,
-                                        Steinberg::int32 maxSamplesPerBlock,
+    Steinberg::tresult setupProcessing (double sampleRate, Steinberg::int32 maxSamplesPerBlock,
                                         Steinberg::int32 symbolicSampleSize = Steinberg::Vst::kSample32);
 
     /** One main input and one main output arrangement. */
-    Steinberg::tresult setBusArrangements (Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
+    Steinberg::tresult setBusArrangements (Steinberg::Vst::SpeakerArrangement input,
+                                           Steinberg::Vst::SpeakerArrangement output);
 
     /** The arrangement of the main bus in one direction. */
     Steinberg::Vst::SpeakerArrangement busArrangement (Steinberg::Vst::BusDirection direction) const;

@@ -17,7 +17,7 @@ namespace
 {
 using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*)();
-using GetFactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+using GetFactoryFunction = IPluginFactory*(PLUGIN_API*) ();
 
 std::string lastDlError()
 {
@@ -72,8 +72,7 @@ ClassInfo fromClassInfoW (const PClassInfoW& info)
 }
 } // namespace
 
-Vst3Module::Vst3Module (const std::string& bundlePath)
-    : path (libraryPathInBundle (bundlePath))
+Vst3Module::Vst3Module (const std::string& bundlePath) : path (libraryPathInBundle (bundlePath))
 {
     // Steinberg's Linux module loader opens plug-ins lazily and locally.
     handle = dlopen (path.c_str(), RTLD_LAZY | RTLD_LOCAL);
@@ -137,10 +136,7 @@ std::string Vst3Module::libraryPathInBundle (const std::string& bundlePath)
     return bundle + "/Contents/" + machine.machine + "-linux/" + name + ".so";
 }
 
-void* Vst3Module::symbol (const char* name) const
-{
-    return dlsym (handle, name);
-}
+void* Vst3Module::symbol (const char* name) const { return dlsym (handle, name); }
 
 FactoryInfo Vst3Module::factoryInfo() const
 {

@@ -6,8 +6,7 @@ namespace vst3host
 {
 using namespace Steinberg;
 
-Vst3TestHost::Vst3TestHost (const std::string& bundlePath)
-    : loaded (bundlePath)
+Vst3TestHost::Vst3TestHost (const std::string& bundlePath) : loaded (bundlePath)
 {
     // Hosts hand the factory their context before creating anything.
     FUnknownPtr<IPluginFactory3> factory3 (&loaded.factory());

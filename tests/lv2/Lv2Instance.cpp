@@ -35,7 +35,8 @@ Lv2Instance::Lv2Instance (const LilvPlugin& plugin, LilvWorld& world, UridMap& u
     : uridMap (urids),
       sampleRate (rate),
       maxBlockLength (maxBlock),
-      stateStringUrid (urids.map ((std::string (lilv_node_as_uri (lilv_plugin_get_uri (&plugin))) + ":StateString").c_str())),
+      stateStringUrid (
+          urids.map ((std::string (lilv_node_as_uri (lilv_plugin_get_uri (&plugin))) + ":StateString").c_str())),
       blockLengthOption (maxBlock),
       sequenceSizeOption (static_cast<std::int32_t> (sequenceBytes)),
       eventsIn (sequenceBytes / sizeof (std::uint64_t)),
@@ -43,13 +44,16 @@ Lv2Instance::Lv2Instance (const LilvPlugin& plugin, LilvWorld& world, UridMap& u
 {
     const auto intType = urids.map (LV2_ATOM__Int);
     options = {
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t), intType, &blockLengthOption },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (std::int32_t), intType, &sequenceSizeOption },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t), intType,
+          &blockLengthOption },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (std::int32_t), intType,
+          &sequenceSizeOption },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
     optionsFeature = { LV2_OPTIONS__options, options.data() };
     boundedBlockFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] { urids.mapFeature(), urids.unmapFeature(), &optionsFeature, &boundedBlockFeature, nullptr };
+    const LV2_Feature* features[] { urids.mapFeature(), urids.unmapFeature(), &optionsFeature, &boundedBlockFeature,
+                                    nullptr };
 
     instance = lilv_plugin_instantiate (&plugin, sampleRate, features);
     if (instance == nullptr)
@@ -80,7 +84,8 @@ Lv2Instance::Lv2Instance (const LilvPlugin& plugin, LilvWorld& world, UridMap& u
     lilv_instance_connect_port (instance, controlOutPort, eventsOut.data());
     lv2_atom_forge_init (&forge, urids.mapData());
 
-    stateInterface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    stateInterface =
+        static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     if (stateInterface == nullptr)
     {
         lilv_instance_free (instance);
@@ -161,8 +166,8 @@ void Lv2Instance::writeEvents (const std::vector<ParameterValue>& parameters, co
     out->type = uridMap.map (LV2_ATOM__Chunk);
 }
 
-void Lv2Instance::process (const Channels& input, Channels& output,
-                           const std::vector<ParameterValue>& parameters, const std::optional<Transport>& transport)
+void Lv2Instance::process (const Channels& input, Channels& output, const std::vector<ParameterValue>& parameters,
+                           const std::optional<Transport>& transport)
 {
     connectAudio (input, output);
     writeEvents (parameters, transport);
@@ -172,14 +177,16 @@ void Lv2Instance::process (const Channels& input, Channels& output,
 SavedState Lv2Instance::saveState()
 {
     SavedState state;
-    const auto store = [] (LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size, std::uint32_t type, std::uint32_t flags)
+    const auto store = [] (LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
+                           std::uint32_t type, std::uint32_t flags)
     {
         const auto* bytes = static_cast<const std::uint8_t*> (value);
         static_cast<SavedState*> (handle)->push_back ({ key, type, flags, { bytes, bytes + size } });
         return LV2_STATE_SUCCESS;
     };
     const LV2_Feature* features[] { uridMap.mapFeature(), nullptr };
-    const auto status = stateInterface->save (lilv_instance_get_handle (instance), store, &state, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+    const auto status = stateInterface->save (lilv_instance_get_handle (instance), store, &state,
+                                              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
     if (status != LV2_STATE_SUCCESS)
         throw std::runtime_error ("state save failed with status " + std::to_string (status));
     return state;
@@ -187,10 +194,12 @@ SavedState Lv2Instance::saveState()
 
 LV2_State_Status Lv2Instance::restoreState (const SavedState& state)
 {
-    const auto retrieve = [] (LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type, std::uint32_t* flags) -> const void*
+    const auto retrieve = [] (LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
+                              std::uint32_t* flags) -> const void*
     {
         const auto& properties = *static_cast<const SavedState*> (handle);
-        const auto found = std::find_if (properties.begin(), properties.end(), [key] (const StateProperty& p) { return p.key == key; });
+        const auto found = std::find_if (properties.begin(), properties.end(),
+                                         [key] (const StateProperty& p) { return p.key == key; });
         if (found == properties.end())
             return nullptr;
         *size = found->value.size();
@@ -199,15 +208,16 @@ LV2_State_Status Lv2Instance::restoreState (const SavedState& state)
         return found->value.data();
     };
     const LV2_Feature* features[] { uridMap.mapFeature(), nullptr };
-    return stateInterface->restore (lilv_instance_get_handle (instance), retrieve,
-                                    const_cast<SavedState*> (&state), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+    return stateInterface->restore (lilv_instance_get_handle (instance), retrieve, const_cast<SavedState*> (&state),
+                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
 }
 
 std::string Lv2Instance::stateString (const SavedState& state) const
 {
     for (const auto& property : state)
         if (property.key == stateStringUrid)
-            return { property.value.begin(), std::find (property.value.begin(), property.value.end(), std::uint8_t { 0 }) };
+            return { property.value.begin(),
+                     std::find (property.value.begin(), property.value.end(), std::uint8_t { 0 }) };
     return {};
 }
 } // namespace lv2host

@@ -28,8 +28,8 @@ struct ParameterValue
 /** The transport a host reports in time:Position at the start of a block. */
 struct Transport
 {
-    double tempo;              // beats per minute
-    std::int64_t frame;        // the block's first frame on the timeline
+    double tempo;       // beats per minute
+    std::int64_t frame; // the block's first frame on the timeline
 };
 
 /** One property of a saved state, as the plug-in handed it to the host. */
@@ -61,8 +61,7 @@ public:
     /** Runs one block, out of place; the block length is the input's. The
         parameter values and the transport (if any) go in as events at the
         block's first frame, as a host sends automation and position. */
-    void process (const Channels& input, Channels& output,
-                  const std::vector<ParameterValue>& parameters = {},
+    void process (const Channels& input, Channels& output, const std::vector<ParameterValue>& parameters = {},
                   const std::optional<Transport>& transport = std::nullopt);
 
     /** The plug-in's state through its state interface. */

@@ -39,10 +39,13 @@ TEST_F (TarvLv2Bundle, PlaysAPerformanceBitForBitAsTheVst3BundleDoes)
             ASSERT_TRUE (std::isfinite (viaLv2[c][n])) << "frame " << n;
             processed += viaLv2[c][n] != input[c][n] ? 1 : 0;
         }
-        EXPECT_GT (processed, static_cast<long> (4.0 * performance.sampleRate)) << "the three loops last over 5 seconds";
+        EXPECT_GT (processed, static_cast<long> (4.0 * performance.sampleRate))
+            << "the three loops last over 5 seconds";
 
         const auto difference = firstDifference (viaVst3[c], viaLv2[c]);
-        EXPECT_EQ (difference, -1) << "VST3 " << (difference >= 0 ? viaVst3[c][static_cast<std::size_t> (difference)] : 0.0f)
-                                   << ", LV2 " << (difference >= 0 ? viaLv2[c][static_cast<std::size_t> (difference)] : 0.0f);
+        EXPECT_EQ (difference, -1) << "VST3 "
+                                   << (difference >= 0 ? viaVst3[c][static_cast<std::size_t> (difference)] : 0.0f)
+                                   << ", LV2 "
+                                   << (difference >= 0 ? viaLv2[c][static_cast<std::size_t> (difference)] : 0.0f);
     }
 }

@@ -69,7 +69,8 @@ TEST_F (TarvLv2Bundle, EveryScalePointSelectsItsOwnChoice)
             Steinberg::Vst::String128 label {};
             vst3host::copyToString128 (point.label.c_str(), label);
             Steinberg::Vst::ParamValue normalised = -1.0;
-            ASSERT_EQ (controller->controller().getParamValueByString (vst3Id, label, normalised), Steinberg::kResultTrue);
+            ASSERT_EQ (controller->controller().getParamValueByString (vst3Id, label, normalised),
+                       Steinberg::kResultTrue);
             const double index = std::round (normalised * stepCount);
             EXPECT_EQ (point.value, index);
 
@@ -84,8 +85,10 @@ TEST_F (TarvLv2Bundle, EveryScalePointSelectsItsOwnChoice)
 TEST_F (TarvLv2Bundle, OutOfRangeAndNonFiniteValuesAreClampedAndTheOutputStaysFinite)
 {
     constexpr float infinity = std::numeric_limits<float>::infinity();
-    const auto minimum = [&] (const char* id) { return host.parameterNumber (host.parameterUri (id), LV2_CORE__minimum); };
-    const auto maximum = [&] (const char* id) { return host.parameterNumber (host.parameterUri (id), LV2_CORE__maximum); };
+    const auto minimum = [&] (const char* id)
+    { return host.parameterNumber (host.parameterUri (id), LV2_CORE__minimum); };
+    const auto maximum = [&] (const char* id)
+    { return host.parameterNumber (host.parameterUri (id), LV2_CORE__maximum); };
 
     struct Case
     {

@@ -16,17 +16,20 @@ void setNonDefaultValues (lv2host::Lv2TestHost& host, lv2host::Lv2Instance& inst
 {
     const lv2host::Channels silence (2, std::vector<float> (blockLength, 0.0f));
     lv2host::Channels output;
-    instance.process (silence, output, { { host.parameterUri ("start"), 4.0f },
-                                         { host.parameterUri ("cutoff"), 880.0f },
-                                         { host.parameterUri ("roomTime"), 3.2f },
-                                         { host.parameterUri ("manualMode"), 0.0f },
-                                         { host.parameterUri ("output"), -7.5f } });
+    instance.process (silence, output,
+                      { { host.parameterUri ("start"), 4.0f },
+                        { host.parameterUri ("cutoff"), 880.0f },
+                        { host.parameterUri ("roomTime"), 3.2f },
+                        { host.parameterUri ("manualMode"), 0.0f },
+                        { host.parameterUri ("output"), -7.5f } });
 }
 
 lv2host::SavedState withStateString (lv2host::Lv2Instance& instance, const std::string& text)
 {
     const auto& bytes = text.c_str();
-    return { { instance.stateStringKey(), instance.urids().map (LV2_ATOM__String), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+    return { { instance.stateStringKey(),
+               instance.urids().map (LV2_ATOM__String),
+               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                { bytes, bytes + text.size() + 1 } } };
 }
 } // namespace
@@ -42,7 +45,8 @@ TEST_F (TarvLv2Bundle, StateSavedThroughLv2RestoresTheSameValues)
     EXPECT_EQ (lv2test::savedParameter (xml, "cutoff"), 880.0);
 
     const auto restored = host.createInstance (sampleRate, blockLength);
-    ASSERT_NE (restored->stateString (restored->saveState()), original->stateString (saved)) << "a fresh instance starts at the defaults";
+    ASSERT_NE (restored->stateString (restored->saveState()), original->stateString (saved))
+        << "a fresh instance starts at the defaults";
     ASSERT_EQ (restored->restoreState (saved), LV2_STATE_SUCCESS);
     EXPECT_EQ (restored->stateString (restored->saveState()), original->stateString (saved));
 }
@@ -62,13 +66,23 @@ TEST_F (TarvLv2Bundle, DamagedStateChangesNothing)
     };
     const Case cases[] = {
         { "no properties", {} },
-        { "the state as an integer", { { instance->stateStringKey(), instance->urids().map (LV2_ATOM__Int), 0, { 1, 0, 0, 0 } } } },
+        { "the state as an integer",
+          { { instance->stateStringKey(), instance->urids().map (LV2_ATOM__Int), 0, { 1, 0, 0, 0 } } } },
         { "empty text", withStateString (*instance, "") },
         { "no length prefix", withStateString (*instance, "ABCDEFGH") },
         { "text cut in half", withStateString (*instance, text.substr (0, text.size() / 2)) },
-        { "every other character", withStateString (*instance, [&] { auto t = text; for (auto i = t.find ('.') + 1; i < t.size(); i += 2) t[i] = 'Q'; return t; }()) },
-        { "a length prefix far beyond the text", withStateString (*instance, "4000." + text.substr (text.find ('.') + 1)) },
-        { "a state of another plug-in", { { instance->urids().map ("urn:example:other:StateString"), stringType, 0, { 'x', 0 } } } },
+        { "every other character", withStateString (*instance,
+                                                    [&]
+                                                    {
+                                                        auto t = text;
+                                                        for (auto i = t.find ('.') + 1; i < t.size(); i += 2)
+                                                            t[i] = 'Q';
+                                                        return t;
+                                                    }()) },
+        { "a length prefix far beyond the text",
+          withStateString (*instance, "4000." + text.substr (text.find ('.') + 1)) },
+        { "a state of another plug-in",
+          { { instance->urids().map ("urn:example:other:StateString"), stringType, 0, { 'x', 0 } } } },
     };
 
     for (const auto& c : cases)

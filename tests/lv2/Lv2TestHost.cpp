@@ -24,7 +24,8 @@ struct Node
 } // namespace
 
 Lv2TestHost::Lv2TestHost (const std::string& bundlePath, const std::string& pluginUri)
-    : uri (pluginUri), world (lilv_world_new())
+    : uri (pluginUri),
+      world (lilv_world_new())
 {
     // lilv wants a bundle's URI with a trailing slash.
     Node bundle { lilv_new_file_uri (world, nullptr, (bundlePath + "/").c_str()) };
@@ -43,10 +44,7 @@ Lv2TestHost::Lv2TestHost (const std::string& bundlePath, const std::string& plug
     lilv_world_load_resource (world, wanted);
 }
 
-Lv2TestHost::~Lv2TestHost()
-{
-    lilv_world_free (world);
-}
+Lv2TestHost::~Lv2TestHost() { lilv_world_free (world); }
 
 std::unique_ptr<Lv2Instance> Lv2TestHost::createInstance (double sampleRate, int maxBlockLength)
 {
@@ -59,7 +57,7 @@ std::vector<std::string> Lv2TestHost::writableParameters() const
     std::vector<std::string> result;
     LilvNodes* nodes = lilv_plugin_get_value (plugin, writable);
     LILV_FOREACH (nodes, i, nodes)
-        result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
     lilv_nodes_free (nodes);
     return result;
 }

@@ -59,7 +59,8 @@ Performance variedPerformance()
         // Tempos a float holds exactly: LV2's time:Position carries a float.
         block.tempo = frame < static_cast<std::int64_t> (4.5 * performance.sampleRate) ? 120.0 : 96.5;
 
-        while (nextMove < score.size() && score[nextMove].seconds * performance.sampleRate <= static_cast<double> (frame))
+        while (nextMove < score.size()
+               && score[nextMove].seconds * performance.sampleRate <= static_cast<double> (frame))
         {
             block.changes.insert (block.changes.end(), score[nextMove].changes.begin(), score[nextMove].changes.end());
             ++nextMove;
@@ -89,7 +90,8 @@ std::vector<std::vector<float>> inputBlock (std::int64_t first, int numFrames, d
         for (int c = 0; c < 2; ++c)
         {
             const double frequency = c == 0 ? 220.0 : 330.0;
-            const double tone = 0.7 * envelope * std::sin (2.0 * M_PI * frequency * static_cast<double> (frame) / sampleRate);
+            const double tone =
+                0.7 * envelope * std::sin (2.0 * M_PI * frequency * static_cast<double> (frame) / sampleRate);
             block[static_cast<std::size_t> (c)][static_cast<std::size_t> (n)] = static_cast<float> (tone + noise);
         }
     }

@@ -29,7 +29,8 @@ void check (tresult result, const char* what)
 }
 
 /** The normalised value a VST3 host sends for a plain value. */
-Vst::ParamValue normalised (vst3host::Vst3Instance& instance, const std::map<Vst::ParamID, int>& stepCounts, const Change& change)
+Vst::ParamValue normalised (vst3host::Vst3Instance& instance, const std::map<Vst::ParamID, int>& stepCounts,
+                            const Change& change)
 {
     const auto id = vst3IdOf (change.id.c_str());
     const auto steps = stepCounts.at (id);
@@ -66,7 +67,9 @@ Rendering renderThroughVst3 (const std::string& bundlePath, const Performance& p
         const auto context = vst3host::makePlayingContext (performance.sampleRate, block.tempo, frame);
 
         vst3host::Channels output;
-        check (instance->process (inputBlock (frame, block.numFrames, performance.sampleRate), output, { &context, &changes }), "process");
+        check (instance->process (inputBlock (frame, block.numFrames, performance.sampleRate), output,
+                                  { &context, &changes }),
+               "process");
         append (rendering, output);
         frame += block.numFrames;
     }

@@ -36,8 +36,11 @@ std::string stateXml (const std::string& stateString)
                 bytes[bit / 8] |= static_cast<std::uint8_t> (1u << (bit % 8));
     }
 
-    const auto word = [&] (std::size_t at) { return std::uint32_t (bytes[at]) | std::uint32_t (bytes[at + 1]) << 8
-                                                    | std::uint32_t (bytes[at + 2]) << 16 | std::uint32_t (bytes[at + 3]) << 24; };
+    const auto word = [&] (std::size_t at)
+    {
+        return std::uint32_t (bytes[at]) | std::uint32_t (bytes[at + 1]) << 8 | std::uint32_t (bytes[at + 2]) << 16
+               | std::uint32_t (bytes[at + 3]) << 24;
+    };
     if (word (0) != envelopeMagic || word (4) > numBytes - 8)
         return {};
     return { bytes.begin() + 8, bytes.begin() + 8 + static_cast<std::ptrdiff_t> (word (4)) };

@@ -3,8 +3,10 @@
 namespace lv2host
 {
 UridMap::UridMap()
-    : mapInterface { this, [] (LV2_URID_Map_Handle self, const char* uri) { return static_cast<UridMap*> (self)->map (uri); } },
-      unmapInterface { this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid) { return static_cast<const UridMap*> (self)->unmap (urid); } },
+    : mapInterface { this, [] (LV2_URID_Map_Handle self, const char* uri)
+                     { return static_cast<UridMap*> (self)->map (uri); } },
+      unmapInterface { this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid)
+                       { return static_cast<const UridMap*> (self)->unmap (urid); } },
       mapping { LV2_URID__map, &mapInterface },
       unmapping { LV2_URID__unmap, &unmapInterface }
 {

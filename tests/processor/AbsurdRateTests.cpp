@@ -12,7 +12,7 @@ using namespace tarv::test;
 struct AbsurdRate
 {
     double requested;
-    double used; // the engine's rate
+    double used;  // the engine's rate
     int capacity; // 16 s of the used rate plus one sample
 };
 

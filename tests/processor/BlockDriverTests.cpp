@@ -23,12 +23,11 @@ TEST (BlockDriver, NoteLengthIndicesAreTruncatedAndClamped)
 {
     // Index i is 4 / 2^i beats of 24000 samples.
     const NoteCase cases[] {
-        { 2.0f, 6.0f, 24000, 1500 }, // the defaults "1/4" and "1/64"
-        { 0.0f, 7.0f, 96000, 750 }, // "1 bar" = 4 beats, "1/128" = 1/32 beat
-        { 7.0f, 7.0f, 750, 750 },
-        { 9.0f, 12.0f, 750, 750 }, // above 7: as 7
-        { -3.0f, -1.0f, 96000, 96000 }, // below 0: as 0
-        { 2.9f, 6.99f, 24000, 1500 }, // truncated, not rounded
+        { 2.0f, 6.0f, 24000, 1500 },                               // the defaults "1/4" and "1/64"
+        { 0.0f, 7.0f, 96000, 750 },                                // "1 bar" = 4 beats, "1/128" = 1/32 beat
+        { 7.0f, 7.0f, 750, 750 },       { 9.0f, 12.0f, 750, 750 }, // above 7: as 7
+        { -3.0f, -1.0f, 96000, 96000 },                            // below 0: as 0
+        { 2.9f, 6.99f, 24000, 1500 },                              // truncated, not rounded
         { 2.0f, 0.0f, 24000, 24000 }, // a minimum above the initial length is limited to it
     };
     for (const auto& c : cases)
@@ -71,7 +70,7 @@ TEST (BlockDriver, OutputDecibelsBecomeAGainFromTheFirstSample)
     const Case cases[] {
         { 0.0f, 1.0f },
         { -24.0f, 0.0630957f }, // 10^(-24/20)
-        { 6.0f, 1.9952623f }, // 10^(6/20)
+        { 6.0f, 1.9952623f },   // 10^(6/20)
     };
     for (const auto& c : cases)
     {
@@ -158,7 +157,8 @@ constexpr double hostInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P (Table, HostTempo,
                           testing::Values (TempoCase { "hostTempo", true, Head::tempo, 90.0, 100.0f, 90.0f },
-                                           TempoCase { "noTempoInThePosition", true, Head::withoutTempo, 90.0, 100.0f, 100.0f },
+                                           TempoCase { "noTempoInThePosition", true, Head::withoutTempo, 90.0, 100.0f,
+                                                       100.0f },
                                            TempoCase { "noPosition", true, Head::nothing, 90.0, 100.0f, 100.0f },
                                            TempoCase { "noPlayHead", true, Head::none, 90.0, 100.0f, 100.0f },
                                            TempoCase { "aboveRange", true, Head::tempo, 500.0, 100.0f, 300.0f },
@@ -291,8 +291,10 @@ TEST (ProcessorPrepare, PreparingWhileALoopPlaysEndsItAndForgetsTheOldAudio)
     rig.pressCapture();
     const auto& e = rig.processor.engine();
     for (int i = 0; i < beat - 4800; ++i)
-        ASSERT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity)], 0.0f) << i;
-    EXPECT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + beat - 1) % e.state().capacity)], 0.5f);
+        ASSERT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity)], 0.0f)
+            << i;
+    EXPECT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + beat - 1) % e.state().capacity)],
+               0.5f);
 }
 
 TEST (BlockDriver, ABufferWithoutChannelsIsLeftAlone)
@@ -339,7 +341,8 @@ TEST (BlockDriver, MonoCarriesTheRightHandResult)
         rig->set ("mix", 0.5f);
 
     // Different material per block, then a capture, a tighten move and a release.
-    const auto step = [&] (int n, float value) {
+    const auto step = [&] (int n, float value)
+    {
         const auto& s = stereo.run (n, value, 2);
         const auto& m = mono.run (n, value, 1);
         for (int i = 0; i < n; ++i)

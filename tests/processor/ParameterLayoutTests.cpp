@@ -14,17 +14,28 @@ struct ParameterRow
 
 // Host order and defaults as hosts must see them.
 const ParameterRow expectedParameters[] {
-    { "capture", "Capture loop", 0.0f },          { "start", "Initial loop", 2.0f },
-    { "end", "Minimum loop", 6.0f },              { "sweep", "Contract over beats", 8.0f },
-    { "mix", "Wet mix", 1.0f },                   { "crush", "Bit crush", 0.0f },
-    { "output", "Output dB", 0.0f },              { "host", "Follow host tempo", 1.0f },
-    { "tempo", "Manual BPM", 120.0f },            { "cutoff", "Filter cutoff Hz", 20000.0f },
-    { "drive", "Drive", 0.0f },                   { "chorus", "Chorus", 0.0f },
-    { "phaser", "Phaser", 0.0f },                 { "delay", "Ping pong delay", 0.0f },
-    { "room", "Room reverb", 0.0f },              { "manualMode", "Manual loop control", 1.0f },
-    { "tighten", "Loop tighten %", 0.0f },        { "decay", "Repeat decay %", 100.0f },
-    { "filterMode", "Filter mode", 0.0f },        { "resonance", "Filter resonance", 0.0f },
-    { "roomTime", "Room time seconds", 1.8f },    { "roomTone", "Room brightness", 0.5f },
+    { "capture", "Capture loop", 0.0f },
+    { "start", "Initial loop", 2.0f },
+    { "end", "Minimum loop", 6.0f },
+    { "sweep", "Contract over beats", 8.0f },
+    { "mix", "Wet mix", 1.0f },
+    { "crush", "Bit crush", 0.0f },
+    { "output", "Output dB", 0.0f },
+    { "host", "Follow host tempo", 1.0f },
+    { "tempo", "Manual BPM", 120.0f },
+    { "cutoff", "Filter cutoff Hz", 20000.0f },
+    { "drive", "Drive", 0.0f },
+    { "chorus", "Chorus", 0.0f },
+    { "phaser", "Phaser", 0.0f },
+    { "delay", "Ping pong delay", 0.0f },
+    { "room", "Room reverb", 0.0f },
+    { "manualMode", "Manual loop control", 1.0f },
+    { "tighten", "Loop tighten %", 0.0f },
+    { "decay", "Repeat decay %", 100.0f },
+    { "filterMode", "Filter mode", 0.0f },
+    { "resonance", "Filter resonance", 0.0f },
+    { "roomTime", "Room time seconds", 1.8f },
+    { "roomTone", "Room brightness", 0.5f },
 };
 
 juce::RangedAudioParameter& parameter (TarvProcessor& p, const char* id)
@@ -91,14 +102,14 @@ TEST (ParameterLayout, FloatRanges)
 {
     TarvProcessor processor;
     const RangeRow rows[] {
-        { "sweep", 0.25f, 32.0f, 0.25f, 0.5f },   { "mix", 0.0f, 1.0f, 0.01f, 1.0f },
-        { "crush", 0.0f, 1.0f, 0.01f, 1.0f },     { "output", -24.0f, 6.0f, 0.01f, 1.0f },
-        { "tempo", 30.0f, 300.0f, 0.01f, 1.0f },  { "cutoff", 20.0f, 20000.0f, 1.0f, 0.3f },
-        { "drive", 0.0f, 1.0f, 0.01f, 1.0f },     { "chorus", 0.0f, 1.0f, 0.01f, 1.0f },
-        { "phaser", 0.0f, 1.0f, 0.01f, 1.0f },    { "delay", 0.0f, 1.0f, 0.01f, 1.0f },
-        { "room", 0.0f, 1.0f, 0.01f, 1.0f },      { "tighten", 0.0f, 100.0f, 0.01f, 1.0f },
-        { "decay", 0.0f, 100.0f, 0.01f, 1.0f },   { "resonance", 0.0f, 1.0f, 0.01f, 1.0f },
-        { "roomTime", 0.3f, 6.0f, 0.01f, 0.5f },  { "roomTone", 0.0f, 1.0f, 0.01f, 1.0f },
+        { "sweep", 0.25f, 32.0f, 0.25f, 0.5f },  { "mix", 0.0f, 1.0f, 0.01f, 1.0f },
+        { "crush", 0.0f, 1.0f, 0.01f, 1.0f },    { "output", -24.0f, 6.0f, 0.01f, 1.0f },
+        { "tempo", 30.0f, 300.0f, 0.01f, 1.0f }, { "cutoff", 20.0f, 20000.0f, 1.0f, 0.3f },
+        { "drive", 0.0f, 1.0f, 0.01f, 1.0f },    { "chorus", 0.0f, 1.0f, 0.01f, 1.0f },
+        { "phaser", 0.0f, 1.0f, 0.01f, 1.0f },   { "delay", 0.0f, 1.0f, 0.01f, 1.0f },
+        { "room", 0.0f, 1.0f, 0.01f, 1.0f },     { "tighten", 0.0f, 100.0f, 0.01f, 1.0f },
+        { "decay", 0.0f, 100.0f, 0.01f, 1.0f },  { "resonance", 0.0f, 1.0f, 0.01f, 1.0f },
+        { "roomTime", 0.3f, 6.0f, 0.01f, 0.5f }, { "roomTone", 0.0f, 1.0f, 0.01f, 1.0f },
     };
 
     for (const auto& row : rows)

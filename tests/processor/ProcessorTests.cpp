@@ -74,14 +74,10 @@ TEST (Processor, AcceptsMatchingMonoOrStereoLayoutsOnly)
 {
     using Set = juce::AudioChannelSet;
     const LayoutCase cases[] {
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::createLCR(), Set::createLCR(), false },
-        { Set::quadraphonic(), Set::quadraphonic(), false },
-        { Set::disabled(), Set::disabled(), false },
-        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::stereo(), true },        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },         { Set::stereo(), Set::mono(), false },
+        { Set::createLCR(), Set::createLCR(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::disabled(), false },   { Set::disabled(), Set::stereo(), false },
     };
 
     TarvProcessor processor;

@@ -18,8 +18,10 @@ constexpr int largestBlock = 8192; // the largest block a host is asked to handl
 struct GuardCounts
 {
     explicit GuardCounts (const RealtimeGuard& guard)
-        : allocations (guard.allocations()), deallocations (guard.deallocations()),
-          locks (guard.locks()), unlocks (guard.unlocks())
+        : allocations (guard.allocations()),
+          deallocations (guard.deallocations()),
+          locks (guard.locks()),
+          unlocks (guard.unlocks())
     {
     }
 
@@ -61,7 +63,8 @@ class GuardedRun
 public:
     explicit GuardedRun (ProcessorRig& r) : rig (r) {}
 
-    void blocks (int count, int numSamples, float value = 0.25f, int numChannels = 2, const char* where = "the scripted performance")
+    void blocks (int count, int numSamples, float value = 0.25f, int numChannels = 2,
+                 const char* where = "the scripted performance")
     {
         for (int b = 0; b < count; ++b)
         {
@@ -69,7 +72,8 @@ public:
             for (int c = 0; c < numChannels; ++c)
                 juce::FloatVectorOperations::fill (rig.buffer.getWritePointer (c), value, numSamples);
 
-            const auto counts = [this] {
+            const auto counts = [this]
+            {
                 RealtimeGuard guard;
                 rig.processor.processBlock (rig.buffer, rig.midi);
                 return GuardCounts (guard);
@@ -93,10 +97,10 @@ TEST_F (Realtime, ProcessBlockNeverAllocatesOrLocks)
     rig.buffer.setSize (2, 4096); // the largest block, sized before the guarded run
     GuardedRun run (rig);
 
-    run.blocks (1, 512); // the pending reset
+    run.blocks (1, 512);  // the pending reset
     run.blocks (40, 512); // recording
     rig.set ("capture", 1.0f);
-    run.blocks (1, 0); // capture in an empty block
+    run.blocks (1, 0);    // capture in an empty block
     run.blocks (20, 512); // looping
     rig.set ("tighten", 70.0f);
     rig.set ("crush", 1.0f);
@@ -136,7 +140,7 @@ public:
         const char* name;
         int minimumFrames;
         Capture capture;
-        int manualMode; // 0 off, 1 on, -1 random every block
+        int manualMode;  // 0 off, 1 on, -1 random every block
         bool tightening; // "tighten" moves by at least 10 % every block
         int numChannels = 2;
     };
@@ -163,7 +167,8 @@ public:
                 for (int i = 0; i < numSamples; ++i)
                     rig.buffer.setSample (c, i, noise (random));
 
-            const auto counts = [this] {
+            const auto counts = [this]
+            {
                 RealtimeGuard guard;
                 rig.processor.processBlock (rig.buffer, rig.midi);
                 return GuardCounts (guard);
@@ -240,21 +245,21 @@ TEST_F (Realtime, EveryStateWithEveryParameterAutomatedEveryBlock)
     AutomatedPerformance performance (rig, 20240611u);
     bool sawRecording = false, sawLoop = false, sawTightened = false, sawSweep = false, sawRelease = false;
 
-    performance.run ({ "recording", 2 * second, Capture::off, -1, false }, [&] (const tarv::Engine& e) {
-        sawRecording = sawRecording || (! e.state().looping && e.state().totalRecorded > 0);
-    });
-    performance.run ({ "capture and looping", second, Capture::on, 1, false }, [&] (const tarv::Engine& e) {
-        sawLoop = sawLoop || e.state().looping;
-    });
-    performance.run ({ "manual tightening", second, Capture::on, 1, true }, [&] (const tarv::Engine& e) {
-        sawTightened = sawTightened || (e.state().looping && e.state().manualActive && e.state().loopLength < e.state().initialLength);
-    });
-    performance.run ({ "automatic sweep", second, Capture::on, 0, false }, [&] (const tarv::Engine& e) {
-        sawSweep = sawSweep || (e.state().looping && ! e.state().manualActive);
-    });
-    performance.run ({ "release", second / 10, Capture::off, -1, false }, [&] (const tarv::Engine& e) {
-        sawRelease = sawRelease || ! e.state().looping;
-    });
+    performance.run ({ "recording", 2 * second, Capture::off, -1, false }, [&] (const tarv::Engine& e)
+                     { sawRecording = sawRecording || (! e.state().looping && e.state().totalRecorded > 0); });
+    performance.run ({ "capture and looping", second, Capture::on, 1, false },
+                     [&] (const tarv::Engine& e) { sawLoop = sawLoop || e.state().looping; });
+    performance.run ({ "manual tightening", second, Capture::on, 1, true },
+                     [&] (const tarv::Engine& e)
+                     {
+                         sawTightened = sawTightened
+                                        || (e.state().looping && e.state().manualActive
+                                            && e.state().loopLength < e.state().initialLength);
+                     });
+    performance.run ({ "automatic sweep", second, Capture::on, 0, false }, [&] (const tarv::Engine& e)
+                     { sawSweep = sawSweep || (e.state().looping && ! e.state().manualActive); });
+    performance.run ({ "release", second / 10, Capture::off, -1, false },
+                     [&] (const tarv::Engine& e) { sawRelease = sawRelease || ! e.state().looping; });
     performance.run ({ "capture toggling", second, Capture::toggling, -1, false }, [] (const tarv::Engine&) {});
     performance.run ({ "mono looping", second, Capture::on, -1, true, 1 }, [] (const tarv::Engine&) {});
 
@@ -272,15 +277,15 @@ TEST_F (Realtime, EveryStateWithEveryParameterAutomatedEveryBlock)
     rig.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     ASSERT_TRUE (rig.processor.isResetPending());
     bool resetSeen = false;
-    performance.run ({ "reset after restore", second, Capture::on, 1, false }, [&] (const tarv::Engine& e) {
-        resetSeen = resetSeen || (! e.state().looping && ! rig.processor.isResetPending());
-    });
+    performance.run ({ "reset after restore", second, Capture::on, 1, false }, [&] (const tarv::Engine& e)
+                     { resetSeen = resetSeen || (! e.state().looping && ! rig.processor.isResetPending()); });
     EXPECT_TRUE (resetSeen);
 
     // Prepared again at another rate, as after a device change.
     rig.processor.setRateAndBufferSizeDetails (192000.0, largestBlock);
     rig.processor.prepareToPlay (192000.0, largestBlock);
-    performance.run ({ "after preparing at 192 kHz", 4 * second, Capture::toggling, -1, true }, [] (const tarv::Engine&) {});
+    performance.run ({ "after preparing at 192 kHz", 4 * second, Capture::toggling, -1, true },
+                     [] (const tarv::Engine&) {});
 
     performance.tally.expectNone();
 }

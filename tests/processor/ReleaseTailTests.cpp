@@ -9,7 +9,7 @@ namespace
 using tarv::test::ProcessorRig;
 
 constexpr int gateFrames = 240; // the 5 ms gate at 48 kHz
-constexpr int oneBeat = 24000; // one beat at 120 BPM and 48 kHz
+constexpr int oneBeat = 24000;  // one beat at 120 BPM and 48 kHz
 
 /** A loop of clicks playing through the room at 100 %, the host tempo off so
     the manual 120 BPM holds. */
@@ -58,7 +58,8 @@ TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
 
     EXPECT_FALSE (rig.processor.engine().state().looping);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
-    EXPECT_GT (std::abs (rig.processor.engine().effects().stages().room.state()[0]), 0.0f) << "the tail keeps running unheard";
+    EXPECT_GT (std::abs (rig.processor.engine().effects().stages().room.state()[0]), 0.0f)
+        << "the tail keeps running unheard";
 }
 
 TEST_F (ReleaseWithRoom, CapturingAgainSoonRevealsTheRemainingTail)

@@ -45,9 +45,11 @@ struct TextCase
 TEST (StateReader, AcceptsWellFormedXml)
 {
     const TextCase cases[] {
-        { "a saved state", R"(<?xml version="1.0" encoding="UTF-8"?><TARV_STATE capture="0" uiScale="0.8999999761581421"><PARAM id="capture" value="0.0"/><PARAM id="mix" value="1.0"/></TARV_STATE>)" },
+        { "a saved state",
+          R"(<?xml version="1.0" encoding="UTF-8"?><TARV_STATE capture="0" uiScale="0.8999999761581421"><PARAM id="capture" value="0.0"/><PARAM id="mix" value="1.0"/></TARV_STATE>)" },
         { "a bare element", "<TARV_STATE/>" },
-        { "spaces, tabs and line ends", "\r\n\t <TARV_STATE\n  a = 'x'\t>\r\n <PARAM\tid=\"mix\" />\n</TARV_STATE >\n" },
+        { "spaces, tabs and line ends",
+          "\r\n\t <TARV_STATE\n  a = 'x'\t>\r\n <PARAM\tid=\"mix\" />\n</TARV_STATE >\n" },
         { "comments and processing instructions around and between elements",
           "<!-- c --><?pi x?><TARV_STATE a=\"1\"><?pi?><!-- <b><b> --><PARAM/></TARV_STATE><!-- c --><?pi?>" },
         { "character data with entities", "<a>x &amp; y &lt; &#60; &#x3C; &quot;&apos;&gt;<![CDATA[ <b><b> ]]></a>" },
@@ -80,7 +82,8 @@ TEST (StateReader, RefusesWhatIsNotWellFormedOrMayNotBeInAState)
         { "an unterminated document type", "<!DOCTYPE a [ <a/>" },
         { "a comment inside a tag and an unterminated one after the root",
           "<!-- c --><?pi x?><TARV_STATE <!-- c --> a=\"1\"><?pi?><!-- <b><b> --><PARAM/></TARV_STATE><!-- trailing" },
-        { "an entity name in the wrong case", "<a>x &amp; y &LT; &#60; &#x3C; &quot;&apos;&gt;<![CDATA[ <b><b> ]]></a>" },
+        { "an entity name in the wrong case",
+          "<a>x &amp; y &LT; &#60; &#x3C; &quot;&apos;&gt;<![CDATA[ <b><b> ]]></a>" },
         { "an entity name in the wrong case and references beyond U+10FFFF",
           "<a v=\"&amp;&Quot;&#123456789012;&#xFFFFFFFF;'\" w='\"'/>" },
         { "a reference to a control character, which XML 1.0 has no place for", "<a v=\"&#1;\"/>" },
@@ -136,7 +139,8 @@ TEST (StateReader, BuildsTheTreeAsValueTreeFromXmlDoes)
                                 R"(<TARV_STATE uiScale="1.1" capture="0">text<PARAM id="mix" value=" 0.5x"/>)"
                                 R"(<!-- c --><NOTES><INNER a=""/></NOTES><?pi?><PARAM id="mix"/></TARV_STATE>)");
 
-    juce::ValueTree expected { "TARV_STATE", { { "uiScale", "1.1" }, { "capture", "0" } },
+    juce::ValueTree expected { "TARV_STATE",
+                               { { "uiScale", "1.1" }, { "capture", "0" } },
                                { juce::ValueTree { "PARAM", { { "id", "mix" }, { "value", " 0.5x" } } },
                                  juce::ValueTree { "NOTES", {}, { juce::ValueTree { "INNER", { { "a", "" } } } } },
                                  juce::ValueTree { "PARAM", { { "id", "mix" } } } } };
@@ -176,7 +180,10 @@ TEST (StateReader, RestoresWhatTheFrameworksWriterWrites)
         { "every printable ASCII character", "notes",
           " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~" },
         { "non-ASCII characters", "notes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xEF\xBF\xBD" },
-        { "a non-ASCII attribute name", "Gr\xC3\xB6\xC3\x9F" "e", "1" },
+        { "a non-ASCII attribute name",
+          "Gr\xC3\xB6\xC3\x9F"
+          "e",
+          "1" },
         { "a name with a colon, as a binary value's", "base64:notes", "AAAA" },
     };
 
@@ -193,7 +200,8 @@ TEST (StateReader, RestoresWhatTheFrameworksWriterWrites)
         const auto tree = read (blob);
         ASSERT_TRUE (tree.isValid()) << c.what << ": "
                                      << std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
-        EXPECT_EQ (tree.getProperty (juce::String::fromUTF8 (c.name)).toString(), juce::String::fromUTF8 (c.value)) << c.what;
+        EXPECT_EQ (tree.getProperty (juce::String::fromUTF8 (c.name)).toString(), juce::String::fromUTF8 (c.value))
+            << c.what;
         EXPECT_TRUE (tree.getChild (0).isEquivalentTo (child)) << c.what << ": as tag and attribute of a child";
         EXPECT_EQ (tree.toXmlString(), state.toXmlString()) << c.what << ": written again, the same text";
     }

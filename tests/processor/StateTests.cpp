@@ -15,11 +15,14 @@
 namespace
 {
 using tarv::Param;
-using tarv::test::ProcessorRig;
 using tarv::test::envelope;
+using tarv::test::ProcessorRig;
 
 float valueOf (const TarvProcessor& processor, Param p) { return tarv::test::rawValue (processor, p).load(); }
-float valueOf (const TarvProcessor& processor, const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
+float valueOf (const TarvProcessor& processor, const char* id)
+{
+    return processor.parameterState().getRawParameterValue (id)->load();
+}
 
 juce::MemoryBlock save (TarvProcessor& processor)
 {
@@ -50,10 +53,10 @@ using Children = std::vector<std::pair<std::string, std::string>>; // "id", "val
 /** A project's values, all on their parameters' grids and none at its
     default, so that a restored value can be told from a kept one. */
 const Children projectValues {
-    { "capture", "1" }, { "start", "4" }, { "end", "7" }, { "sweep", "2.5" }, { "mix", "0.5" },
-    { "crush", "0.25" }, { "output", "-6" }, { "host", "0" }, { "tempo", "95.5" }, { "cutoff", "1200" },
-    { "drive", "0.3" }, { "chorus", "0.2" }, { "phaser", "0.1" }, { "delay", "0.4" }, { "room", "0.6" },
-    { "manualMode", "0" }, { "tighten", "25" }, { "decay", "70" }, { "filterMode", "2" }, { "resonance", "0.35" },
+    { "capture", "1" },    { "start", "4" },      { "end", "7" },      { "sweep", "2.5" },    { "mix", "0.5" },
+    { "crush", "0.25" },   { "output", "-6" },    { "host", "0" },     { "tempo", "95.5" },   { "cutoff", "1200" },
+    { "drive", "0.3" },    { "chorus", "0.2" },   { "phaser", "0.1" }, { "delay", "0.4" },    { "room", "0.6" },
+    { "manualMode", "0" }, { "tighten", "25" },   { "decay", "70" },   { "filterMode", "2" }, { "resonance", "0.35" },
     { "roomTime", "3.5" }, { "roomTone", "0.8" },
 };
 
@@ -68,15 +71,18 @@ Children with (Children children, const std::string& id, const std::string& valu
 Children without (Children children, std::initializer_list<const char*> ids)
 {
     for (const char* id : ids)
-        children.erase (std::remove_if (children.begin(), children.end(), [id] (const auto& c) { return c.first == id; }),
-                        children.end());
+        children.erase (
+            std::remove_if (children.begin(), children.end(), [id] (const auto& c) { return c.first == id; }),
+            children.end());
     return children;
 }
 
 std::string stateText (const Children& children, const std::string& rootAttributes = R"(capture="0" uiScale="0.9")",
                        const std::string& extraChildren = {})
 {
-    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n<TARV_STATE " + rootAttributes + ">\n";
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                       "\n<TARV_STATE "
+                       + rootAttributes + ">\n";
     for (const auto& [id, value] : children)
         text += "  <PARAM id=\"" + id + "\" value=\"" + value + "\"/>\n";
     return text + extraChildren + "</TARV_STATE>\n";
@@ -130,8 +136,9 @@ TEST (StateSave, WritesTheRootAttributesAndOneChildPerParameterInIdOrder)
 
     // The parameter tree's own order: ascending character codes of the IDs.
     const std::vector<std::string> expectedOrder {
-        "capture", "chorus", "crush", "cutoff", "decay", "delay", "drive", "end", "filterMode", "host", "manualMode",
-        "mix", "output", "phaser", "resonance", "room", "roomTime", "roomTone", "start", "sweep", "tempo", "tighten",
+        "capture",    "chorus",   "crush",      "cutoff", "decay",  "delay",   "drive",     "end",
+        "filterMode", "host",     "manualMode", "mix",    "output", "phaser",  "resonance", "room",
+        "roomTime",   "roomTone", "start",      "sweep",  "tempo",  "tighten",
     };
     EXPECT_EQ (childIds (*xml), expectedOrder);
 
@@ -141,7 +148,8 @@ TEST (StateSave, WritesTheRootAttributesAndOneChildPerParameterInIdOrder)
         EXPECT_EQ (child->getNumAttributes(), 2);
         const auto id = child->getStringAttribute ("id");
         const float expected = id == "capture" ? 0.0f : valueOf (rig.processor, id.toRawUTF8());
-        EXPECT_EQ (static_cast<float> (child->getDoubleAttribute ("value")), expected) << id << ": reads back as the same float";
+        EXPECT_EQ (static_cast<float> (child->getDoubleAttribute ("value")), expected)
+            << id << ": reads back as the same float";
     }
 
     EXPECT_EQ (valueOf (rig.processor, Param::capture), 1.0f) << "saving does not touch the parameter";
@@ -243,11 +251,17 @@ TEST (StateRestore, FillsInWhatOlderStatesLack)
     const OlderStateCase cases[] {
         { "before the filter type, resonance and room controls",
           { "filterMode", "resonance", "roomTime", "roomTone" },
-          { { "filterMode", "0" }, { "resonance", "0" }, { "roomTime", "1.8" }, { "roomTone", "0.5" }, { "decay", "70" } } },
+          { { "filterMode", "0" },
+            { "resonance", "0" },
+            { "roomTime", "1.8" },
+            { "roomTone", "0.5" },
+            { "decay", "70" } } },
         { "before the repeat envelope", { "decay" }, { { "decay", "100" }, { "roomTime", "3.5" } } },
         { "before manual loop control", { "manualMode", "tighten" }, { { "manualMode", "0" }, { "tighten", "0" } } },
         { "a state lacking only room time", { "roomTime" }, { { "roomTime", "1.8" }, { "roomTone", "0.8" } } },
-        { "a state lacking only the filter type", { "filterMode" }, { { "filterMode", "0" }, { "resonance", "0.35" } } },
+        { "a state lacking only the filter type",
+          { "filterMode" },
+          { { "filterMode", "0" }, { "resonance", "0.35" } } },
     };
 
     for (const auto& c : cases)
@@ -260,7 +274,8 @@ TEST (StateRestore, FillsInWhatOlderStatesLack)
         restoreText (rig.processor, stateText (children));
 
         for (const auto& [id, text] : c.expected)
-            EXPECT_FLOAT_EQ (valueOf (rig.processor, id.c_str()), juce::String (text).getFloatValue()) << c.what << ": " << id;
+            EXPECT_FLOAT_EQ (valueOf (rig.processor, id.c_str()), juce::String (text).getFloatValue())
+                << c.what << ": " << id;
         EXPECT_TRUE (rig.processor.isResetPending()) << c.what;
     }
 }
@@ -306,19 +321,13 @@ struct ScaleCase
 TEST (StateRestore, ReadsTheUiScaleAndKeepsItToTheEditorsSizes)
 {
     const ScaleCase cases[] {
-        { R"(uiScale="2.0")", 1.25f },
-        { R"(uiScale="0.1")", 0.6f },
-        { R"(uiScale="1")", 1.0f },
-        { R"(uiScale="0.8999999761581421")", 0.9f }, // how a save writes 0.9f
-        { R"(uiScale="-3")", 0.6f },
-        { "", 0.9f },                                // absent
-        { R"(uiScale="nan")", 0.9f },
-        { R"(uiScale="inf")", 0.9f },
-        { R"(uiScale="-inf")", 0.9f },
-        { R"(uiScale="1e999")", 0.9f },              // overflows to infinity
-        { R"(uiScale="big")", 0.6f },                // not a number: 0
-        { R"(uiScale="")", 0.6f },
-        { R"(uiScale="1.1abc")", 1.1f },             // only the leading number counts
+        { R"(uiScale="2.0")", 1.25f }, { R"(uiScale="0.1")", 0.6f },
+        { R"(uiScale="1")", 1.0f },    { R"(uiScale="0.8999999761581421")", 0.9f }, // how a save writes 0.9f
+        { R"(uiScale="-3")", 0.6f },   { "", 0.9f },                                // absent
+        { R"(uiScale="nan")", 0.9f },  { R"(uiScale="inf")", 0.9f },
+        { R"(uiScale="-inf")", 0.9f }, { R"(uiScale="1e999")", 0.9f },  // overflows to infinity
+        { R"(uiScale="big")", 0.6f },                                   // not a number: 0
+        { R"(uiScale="")", 0.6f },     { R"(uiScale="1.1abc")", 1.1f }, // only the leading number counts
     };
 
     for (const auto& c : cases)
@@ -340,25 +349,18 @@ struct ValueCase
 TEST (StateRestore, ReadsValueTextsAsNumbersClampedIntoTheirRanges)
 {
     const ValueCase cases[] {
-        { "tempo", "123.456", 123.46f },   // snapped to 0.01
-        { "tempo", "1e30", 300.0f },
-        { "tempo", "-1e30", 30.0f },
-        { "tempo", "1e999", 300.0f },      // infinity, clamped
-        { "tempo", "-inf", 30.0f },
-        { "tempo", "fast", 30.0f },        // not a number: 0, clamped
-        { "tempo", "nan", 30.0f },         // NaN counts as 0 too
-        { "mix", "nan", 0.0f },
-        { "mix", "7", 1.0f },
-        { "mix", " 0.3", 0.3f },           // leading space
-        { "host", "nan", 0.0f },
-        { "host", "0.7", 1.0f },
-        { "start", "nan", 0.0f },
-        { "start", "99", 7.0f },
-        { "filterMode", "-4", 0.0f },
-        { "sweep", "8.1", 8.0f },          // the 0.25 grid
-        { "cutoff", "999.5", 1000.0f },    // whole hertz, halfway goes up
-        { "roomTime", "nan", 0.3f },
-        { "mix", nullptr, 1.0f },          // no value: the default
+        { "tempo", "123.456", 123.46f }, // snapped to 0.01
+        { "tempo", "1e30", 300.0f },     { "tempo", "-1e30", 30.0f },
+        { "tempo", "1e999", 300.0f },                                // infinity, clamped
+        { "tempo", "-inf", 30.0f },      { "tempo", "fast", 30.0f }, // not a number: 0, clamped
+        { "tempo", "nan", 30.0f },                                   // NaN counts as 0 too
+        { "mix", "nan", 0.0f },          { "mix", "7", 1.0f },
+        { "mix", " 0.3", 0.3f }, // leading space
+        { "host", "nan", 0.0f },         { "host", "0.7", 1.0f },
+        { "start", "nan", 0.0f },        { "start", "99", 7.0f },
+        { "filterMode", "-4", 0.0f },    { "sweep", "8.1", 8.0f }, // the 0.25 grid
+        { "cutoff", "999.5", 1000.0f },                            // whole hertz, halfway goes up
+        { "roomTime", "nan", 0.3f },     { "mix", nullptr, 1.0f }, // no value: the default
         { "decay", nullptr, 100.0f },
     };
 
@@ -366,8 +368,9 @@ TEST (StateRestore, ReadsValueTextsAsNumbersClampedIntoTheirRanges)
     {
         UsedProcessor rig;
         auto children = without (projectValues, { c.id });
-        const std::string child = c.text != nullptr ? std::string ("  <PARAM id=\"") + c.id + "\" value=\"" + c.text + "\"/>\n"
-                                                    : std::string ("  <PARAM id=\"") + c.id + "\"/>\n";
+        const std::string child = c.text != nullptr
+                                      ? std::string ("  <PARAM id=\"") + c.id + "\" value=\"" + c.text + "\"/>\n"
+                                      : std::string ("  <PARAM id=\"") + c.id + "\"/>\n";
         restoreText (rig.processor, stateText (children, R"(uiScale="0.9")", child));
 
         const float value = valueOf (rig.processor, c.id);
@@ -379,21 +382,29 @@ TEST (StateRestore, ReadsValueTextsAsNumbersClampedIntoTheirRanges)
 TEST (StateRestore, TheLastChildWithAnIdWinsWhateverItsTag)
 {
     UsedProcessor rig;
-    const std::string extra = R"(  <PARAM id="mix" value="0.2"/>)" "\n"
-                              R"(  <OTHER id="mix" value="0.7"/>)" "\n"
-                              R"(  <SOMETHING id="decay" value="25"/>)" "\n";
+    const std::string extra = R"(  <PARAM id="mix" value="0.2"/>)"
+                              "\n"
+                              R"(  <OTHER id="mix" value="0.7"/>)"
+                              "\n"
+                              R"(  <SOMETHING id="decay" value="25"/>)"
+                              "\n";
     restoreText (rig.processor, stateText (without (projectValues, { "mix", "decay" }), R"(uiScale="0.9")", extra));
 
     EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.7f);
-    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::decay), 25.0f) << "a child of any tag carries its ID; no decay 100 fill-in";
+    EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::decay), 25.0f)
+        << "a child of any tag carries its ID; no decay 100 fill-in";
 }
 
 TEST (StateRestore, UnknownChildrenAndRootAttributesAreSavedAgain)
 {
     UsedProcessor rig;
-    const std::string extra = R"(  <PARAM id="futureKnob" value="3"/>)" "\n"
-                              R"(  <NOTES text="take 3" colour="red"><INNER/></NOTES>)" "\n";
-    restoreText (rig.processor, stateText (projectValues, R"(capture="1" uiScale="1.0" author="someone" base64:notes="100000000.AAAA")", extra));
+    const std::string extra = R"(  <PARAM id="futureKnob" value="3"/>)"
+                              "\n"
+                              R"(  <NOTES text="take 3" colour="red"><INNER/></NOTES>)"
+                              "\n";
+    restoreText (rig.processor,
+                 stateText (projectValues,
+                            R"(capture="1" uiScale="1.0" author="someone" base64:notes="100000000.AAAA")", extra));
 
     const auto xml = savedXml (rig.processor);
     ASSERT_NE (xml, nullptr);
@@ -415,7 +426,9 @@ TEST (StateRestore, UnknownChildrenAndRootAttributesAreSavedAgain)
 TEST (StateRestore, EveryChildCarryingCaptureIsReadAsOff)
 {
     UsedProcessor rig;
-    restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", R"(  <X id="capture" value="1"/>)" "\n"));
+    restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")",
+                                           R"(  <X id="capture" value="1"/>)"
+                                           "\n"));
     EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f);
 
     const auto xml = savedXml (rig.processor);
@@ -473,17 +486,23 @@ std::vector<BlobCase> unreadableBlobs()
     cases.push_back ({ "a negative length field", negativeLength });
     cases.push_back ({ "a truncated blob", juce::MemoryBlock (goodBytes, good.getSize() / 2) });
     cases.push_back ({ "text that is not XML", envelope ("just some words") });
-    cases.push_back ({ "another plug-in's state", envelope (R"(<?xml version="1.0"?><OTHER_SYNTH><PARAM id="mix" value="0"/></OTHER_SYNTH>)") });
-    cases.push_back ({ "the tag in other case", envelope (R"(<tarv_state uiScale="1"><PARAM id="mix" value="0"/></tarv_state>)") });
+    cases.push_back ({ "another plug-in's state",
+                       envelope (R"(<?xml version="1.0"?><OTHER_SYNTH><PARAM id="mix" value="0"/></OTHER_SYNTH>)") });
+    cases.push_back (
+        { "the tag in other case", envelope (R"(<tarv_state uiScale="1"><PARAM id="mix" value="0"/></tarv_state>)") });
     cases.push_back ({ "nesting too deep for the parser",
                        envelope ("<TARV_STATE>" + nestedUnknownChild (30000) + "</TARV_STATE>") });
     cases.push_back ({ "an entity that expands itself",
                        envelope (R"(<!DOCTYPE TARV_STATE [<!ENTITY x "a&x;b">]><TARV_STATE uiScale="&x;"/>)") });
-    cases.push_back ({ "a hex reference at the end", envelope (R"(<TARV_STATE uiScale="1"><PARAM id="mix" value="0"/>&#x1)") });
-    cases.push_back ({ "a truncated UTF-8 sequence", envelope ("<TARV_STATE uiScale=\"1\"><PARAM id=\"mix\" value=\"0\"/>\xF1") });
-    cases.push_back ({ "a repeated root attribute", envelope (stateText (projectValues, R"(uiScale="2" uiScale="junk")")) });
+    cases.push_back (
+        { "a hex reference at the end", envelope (R"(<TARV_STATE uiScale="1"><PARAM id="mix" value="0"/>&#x1)") });
+    cases.push_back (
+        { "a truncated UTF-8 sequence", envelope ("<TARV_STATE uiScale=\"1\"><PARAM id=\"mix\" value=\"0\"/>\xF1") });
+    cases.push_back (
+        { "a repeated root attribute", envelope (stateText (projectValues, R"(uiScale="2" uiScale="junk")")) });
     cases.push_back ({ "a state above the size cap",
-                       envelope (stateText (projectValues, "uiScale=\"1\" pad=\"" + std::string (tarv::maxStateTextBytes, 'x') + "\"")) });
+                       envelope (stateText (projectValues, "uiScale=\"1\" pad=\""
+                                                               + std::string (tarv::maxStateTextBytes, 'x') + "\"")) });
     return cases;
 }
 
@@ -522,8 +541,8 @@ TEST (StateRestore, ALengthFieldBeyondTheDataIsCutToTheData)
 TEST (StateRestore, NestingUpToTheLimitIsRestored)
 {
     // The root is one level, so an unknown child may hold the rest.
-    for (const auto& [levels, restored] : { std::pair { tarv::maxStateXmlDepth - 1, true },
-                                            std::pair { tarv::maxStateXmlDepth, false } })
+    for (const auto& [levels, restored] :
+         { std::pair { tarv::maxStateXmlDepth - 1, true }, std::pair { tarv::maxStateXmlDepth, false } })
     {
         UsedProcessor rig;
         restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", nestedUnknownChild (levels)));
@@ -537,7 +556,8 @@ TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsZero)
 {
     ProcessorRig rig;
     // What a host's normalised NaN becomes: the parameter passes it through.
-    rig.processor.parameterState().getParameter ("mix")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    rig.processor.parameterState().getParameter ("mix")->setValueNotifyingHost (
+        std::numeric_limits<float>::quiet_NaN());
     ASSERT_TRUE (std::isnan (valueOf (rig.processor, "mix")));
     const auto xml = savedXml (rig.processor);
     ASSERT_NE (xml, nullptr);

@@ -36,7 +36,8 @@ struct Probe
     congruential generator, within +-0.5 so no stage can clip it. */
 float signalAt (std::size_t frame, int channel)
 {
-    const auto state = static_cast<std::uint32_t> (frame * 2 + static_cast<std::size_t> (channel)) * 1664525u + 1013904223u;
+    const auto state =
+        static_cast<std::uint32_t> (frame * 2 + static_cast<std::size_t> (channel)) * 1664525u + 1013904223u;
     return static_cast<float> (static_cast<double> (state >> 8) / 16777216.0 - 0.5);
 }
 
@@ -85,7 +86,8 @@ int main (int argc, char** argv)
 
     const std::string appInputs[] { app + ":in_1", app + ":in_2" };
     const std::string appOutputs[] { app + ":out_1", app + ":out_2" };
-    const auto appeared = [&] {
+    const auto appeared = [&]
+    {
         for (int c = 0; c < numChannels; ++c)
             if (! portExists (client, appInputs[c]) || ! portExists (client, appOutputs[c]))
                 return false;
@@ -95,12 +97,13 @@ int main (int argc, char** argv)
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     if (! appeared())
     {
-        std::fprintf (stderr, "the app's ports %s, %s, %s and %s never appeared\n",
-                      appInputs[0].c_str(), appInputs[1].c_str(), appOutputs[0].c_str(), appOutputs[1].c_str());
+        std::fprintf (stderr, "the app's ports %s, %s, %s and %s never appeared\n", appInputs[0].c_str(),
+                      appInputs[1].c_str(), appOutputs[0].c_str(), appOutputs[1].c_str());
         jack_client_close (client);
         return 2;
     }
-    std::printf ("ports: %s %s %s %s\n", appInputs[0].c_str(), appInputs[1].c_str(), appOutputs[0].c_str(), appOutputs[1].c_str());
+    std::printf ("ports: %s %s %s %s\n", appInputs[0].c_str(), appInputs[1].c_str(), appOutputs[0].c_str(),
+                 appOutputs[1].c_str());
 
     Probe probe;
     probe.totalFrames = static_cast<std::size_t> (std::stod (argv[2]) * jack_get_sample_rate (client));
@@ -110,8 +113,10 @@ int main (int argc, char** argv)
         probe.received[c].assign (probe.totalFrames, 0.0f);
         for (std::size_t n = 0; n < probe.totalFrames; ++n)
             probe.sent[c][n] = signalAt (n, c);
-        probe.outputs[c] = jack_port_register (client, ("out_" + std::to_string (c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        probe.inputs[c] = jack_port_register (client, ("in_" + std::to_string (c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        probe.outputs[c] = jack_port_register (client, ("out_" + std::to_string (c + 1)).c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        probe.inputs[c] = jack_port_register (client, ("in_" + std::to_string (c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                              JackPortIsInput, 0);
     }
     jack_set_process_callback (client, process, &probe);
 
@@ -121,7 +126,8 @@ int main (int argc, char** argv)
     for (int c = 0; c < numChannels; ++c)
     {
         // The app's inputs hear only the probe; JACK would sum the rest in.
-        if (const char** sources = jack_port_get_all_connections (client, jack_port_by_name (client, appInputs[c].c_str())))
+        if (const char** sources =
+                jack_port_get_all_connections (client, jack_port_by_name (client, appInputs[c].c_str())))
         {
             for (const char** source = sources; *source != nullptr; ++source)
                 jack_disconnect (client, *source, appInputs[c].c_str());
@@ -161,9 +167,11 @@ int main (int argc, char** argv)
                          probe.totalFrames - delay, delay);
             return 0;
         }
-        std::fprintf (stderr, "%zu frames late, %zu samples differ from what was played, the first at frame %zu (%g played, %g out)\n",
-                      delay, differing, firstDiffering, static_cast<double> (probe.sent[0][firstDiffering]),
-                      static_cast<double> (probe.received[0][firstDiffering + delay]));
+        std::fprintf (
+            stderr,
+            "%zu frames late, %zu samples differ from what was played, the first at frame %zu (%g played, %g out)\n",
+            delay, differing, firstDiffering, static_cast<double> (probe.sent[0][firstDiffering]),
+            static_cast<double> (probe.received[0][firstDiffering + delay]));
         return 1;
     }
     std::fprintf (stderr, "the signal played in never came out (first frames out: %g %g %g)\n",

@@ -86,7 +86,8 @@ private:
                 return value;
             }
             case Damage::infinity: return sign * std::numeric_limits<float>::infinity();
-            case Damage::denormal: return sign * std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random() % 8388607);
+            case Damage::denormal:
+                return sign * std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random() % 8388607);
             case Damage::nearFloatLimit:
             case Damage::everything: break;
         }
@@ -164,15 +165,17 @@ TEST_P (BadAudio, PlaysExactlyLikeSilenceInItsPlace)
         {
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (damaged.buffer.getSample (c, i), clean.buffer.getSample (c, i))
-                    << "frame " << i << ", channel " << c << " at " << damaged.performer->figures.minutes (rate) << " min";
-            damaged.performer->figures.peak = std::max (damaged.performer->figures.peak, damaged.buffer.getMagnitude (c, 0, n));
+                    << "frame " << i << ", channel " << c << " at " << damaged.performer->figures.minutes (rate)
+                    << " min";
+            damaged.performer->figures.peak =
+                std::max (damaged.performer->figures.peak, damaged.buffer.getMagnitude (c, 0, n));
         }
     }
 
     EXPECT_GT (damagedSamples, 0);
     EXPECT_GT (damaged.performer->figures.captures, 0);
-    std::printf ("[ figures  ] %s: %lld damaged samples in %s\n", nameOf (GetParam()), static_cast<long long> (damagedSamples),
-                 damaged.performer->figures.summary (rate).c_str());
+    std::printf ("[ figures  ] %s: %lld damaged samples in %s\n", nameOf (GetParam()),
+                 static_cast<long long> (damagedSamples), damaged.performer->figures.summary (rate).c_str());
 }
 
 std::string testNameOf (const testing::TestParamInfo<Damage>& info)
@@ -182,7 +185,8 @@ std::string testNameOf (const testing::TestParamInfo<Damage>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (Input, BadAudio,
-                          testing::Values (Damage::notANumber, Damage::infinity, Damage::denormal, Damage::nearFloatLimit, Damage::everything),
+                          testing::Values (Damage::notANumber, Damage::infinity, Damage::denormal,
+                                           Damage::nearFloatLimit, Damage::everything),
                           testNameOf);
 
 TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
@@ -195,12 +199,19 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
     const auto processor = std::make_unique<TarvProcessor>();
     processor->setRateAndBufferSizeDetails (rate, 512);
     processor->prepareToPlay (rate, 512);
-    const auto set = [&] (const char* id, float value) {
+    const auto set = [&] (const char* id, float value)
+    {
         auto* p = processor->parameterState().getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
-    for (const auto& [id, value] : { std::pair { "output", 6.0f }, { "resonance", 1.0f }, { "drive", 0.7f }, { "delay", 1.0f },
-                                     { "room", 1.0f }, { "roomTime", 6.0f }, { "roomTone", 1.0f }, { "phaser", 1.0f } })
+    for (const auto& [id, value] : { std::pair { "output", 6.0f },
+                                     { "resonance", 1.0f },
+                                     { "drive", 0.7f },
+                                     { "delay", 1.0f },
+                                     { "room", 1.0f },
+                                     { "roomTime", 6.0f },
+                                     { "roomTone", 1.0f },
+                                     { "phaser", 1.0f } })
         set (id, value);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -221,7 +232,9 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
             set ("filterMode", static_cast<float> (random() % 3));
             capture = ! capture;
             set ("capture", capture ? 1.0f : 0.0f);
-            nextChange = frame + static_cast<std::int64_t> (rate * (0.05 + 1.95 * static_cast<double> (random() % 1000) / 1000.0));
+            nextChange =
+                frame
+                + static_cast<std::int64_t> (rate * (0.05 + 1.95 * static_cast<double> (random() % 1000) / 1000.0));
         }
         for (int i = 0; i < 512; ++i)
         {
@@ -242,7 +255,8 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
     // smoothed gain.
     set ("capture", 0.0f);
     const float gain = std::pow (10.0f, 6.0f * 0.05f);
-    const auto sine = [&] (int c, int i) { return 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame + i) + c)); };
+    const auto sine = [&] (int c, int i)
+    { return 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (frame + i) + c)); };
     for (int block = 0; block < 6; ++block, frame += 512)
     {
         for (int c = 0; c < 2; ++c)
@@ -271,7 +285,7 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
     }
     EXPECT_TRUE (processor->engine().state().looping);
     EXPECT_GT (energy / 40.0, 0.1) << "the new loop is audible";
-    std::printf ("[ figures  ] %.2f min of full-scale squares, peak %.2f\n", static_cast<double> (minuteOfSquares) / rate / 60.0,
-                 static_cast<double> (peak));
+    std::printf ("[ figures  ] %.2f min of full-scale squares, peak %.2f\n",
+                 static_cast<double> (minuteOfSquares) / rate / 60.0, static_cast<double> (peak));
 }
 } // namespace

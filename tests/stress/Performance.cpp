@@ -15,10 +15,10 @@ std::string PerformanceFigures::summary (double sampleRate) const
 {
     std::ostringstream out;
     out.precision (2);
-    out << std::fixed << minutes (sampleRate) << " min of audio in " << blocks << " blocks: " << captures << " captures, "
-        << releases << " releases, " << tightenMoves << " tighten moves, " << modeSwitches << " mode switches, "
-        << tempoChanges << " tempo changes, " << noteLengthChanges << " note-length changes, " << soundChanges
-        << " sound changes, " << stateRestores << " state restores, peak " << peak;
+    out << std::fixed << minutes (sampleRate) << " min of audio in " << blocks << " blocks: " << captures
+        << " captures, " << releases << " releases, " << tightenMoves << " tighten moves, " << modeSwitches
+        << " mode switches, " << tempoChanges << " tempo changes, " << noteLengthChanges << " note-length changes, "
+        << soundChanges << " sound changes, " << stateRestores << " state restores, peak " << peak;
     return out.str();
 }
 
@@ -40,7 +40,10 @@ public:
 };
 
 RandomPerformer::RandomPerformer (TarvProcessor& p, unsigned randomSeed, double rate)
-    : processor (p), random (randomSeed), sampleRate (rate), playHead (std::make_unique<PlayHead>())
+    : processor (p),
+      random (randomSeed),
+      sampleRate (rate),
+      playHead (std::make_unique<PlayHead>())
 {
     processor.setPlayHead (playHead.get());
     nextCapture = framesFor (0.5, 2.0);
@@ -234,7 +237,9 @@ void MusicSource::fill (juce::AudioBuffer<float>& buffer, int numSamples, double
         {
             const auto pick = random() % 10;
             section = pick < 6 ? 0 : pick < 8 ? 1 : pick < 9 ? 2 : 3;
-            sectionEnd = position + static_cast<std::int64_t> (sampleRate * std::uniform_real_distribution<double> (1.0, 8.0) (random));
+            sectionEnd =
+                position
+                + static_cast<std::int64_t> (sampleRate * std::uniform_real_distribution<double> (1.0, 8.0) (random));
             bassHz = std::uniform_real_distribution<double> (30.0, 2000.0) (random);
         }
 
@@ -247,7 +252,8 @@ void MusicSource::fill (juce::AudioBuffer<float>& buffer, int numSamples, double
                 beatPhase += 1.0 / beatLength;
                 beatPhase -= std::floor (beatPhase);
                 const double sinceBeat = beatPhase * beatLength / sampleRate;
-                const auto kick = static_cast<float> (std::exp (-sinceBeat / 0.08) * std::sin (twoPi * 50.0 * sinceBeat));
+                const auto kick =
+                    static_cast<float> (std::exp (-sinceBeat / 0.08) * std::sin (twoPi * 50.0 * sinceBeat));
                 const auto bass = 0.3f * static_cast<float> (std::sin (twoPi * std::min (bassHz, 120.0) * t));
                 const float hat = std::fmod (beatPhase * 2.0, 1.0) < 0.05 ? 0.2f * noise (random) : 0.0f;
                 left = 0.6f * kick + bass + hat;
@@ -261,7 +267,9 @@ void MusicSource::fill (juce::AudioBuffer<float>& buffer, int numSamples, double
             case 2: // silence
                 break;
             default: // a chord
-                left = 0.3f * static_cast<float> (std::sin (twoPi * bassHz * t) + std::sin (twoPi * bassHz * 1.25 * t) + std::sin (twoPi * bassHz * 1.5 * t));
+                left = 0.3f
+                       * static_cast<float> (std::sin (twoPi * bassHz * t) + std::sin (twoPi * bassHz * 1.25 * t)
+                                             + std::sin (twoPi * bassHz * 1.5 * t));
                 right = left;
                 break;
         }
@@ -293,20 +301,29 @@ std::string checkInvariants (const TarvProcessor& processor, const juce::AudioBu
 
     if (e.state().looping)
     {
-        if (! (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength && e.state().loopLength <= e.state().initialLength
-               && e.state().initialLength <= e.state().capacity - 1))
-            return (problem << "loop lengths out of order: minimum " << e.state().minimumLength << ", loop " << e.state().loopLength
-                            << ", initial " << e.state().initialLength << ", capacity " << e.state().capacity,
+        if (! (16 <= e.state().minimumLength && e.state().minimumLength <= e.state().loopLength
+               && e.state().loopLength <= e.state().initialLength && e.state().initialLength <= e.state().capacity - 1))
+            return (problem << "loop lengths out of order: minimum " << e.state().minimumLength << ", loop "
+                            << e.state().loopLength << ", initial " << e.state().initialLength << ", capacity "
+                            << e.state().capacity,
                     problem.str());
         if (! (0 <= e.state().playPosition && e.state().playPosition < e.state().loopLength))
-            return (problem << "play position " << e.state().playPosition << " outside the loop of " << e.state().loopLength, problem.str());
+            return (problem << "play position " << e.state().playPosition << " outside the loop of "
+                            << e.state().loopLength,
+                    problem.str());
         if (! (0 <= e.state().onsetOffset && e.state().onsetOffset < e.state().initialLength))
-            return (problem << "onset " << e.state().onsetOffset << " outside the region of " << e.state().initialLength, problem.str());
+            return (problem << "onset " << e.state().onsetOffset << " outside the region of "
+                            << e.state().initialLength,
+                    problem.str());
     }
 
-    const float expectedMs = e.state().looping ? static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor.getSampleRate()) : 0.0f;
+    const float expectedMs =
+        e.state().looping
+            ? static_cast<float> (static_cast<double> (e.state().loopLength) * 1000.0 / processor.getSampleRate())
+            : 0.0f;
     if (processor.publishedLoopMs() != expectedMs)
-        return (problem << "published loop length " << processor.publishedLoopMs() << " ms, expected " << expectedMs, problem.str());
+        return (problem << "published loop length " << processor.publishedLoopMs() << " ms, expected " << expectedMs,
+                problem.str());
 
     const float tempo = processor.publishedTempo();
     if (! (tempo >= 30.0f && tempo <= 300.0f))

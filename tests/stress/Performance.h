@@ -68,7 +68,10 @@ private:
 
     void set (const char* id, float plainValue);
     double seconds (double low, double high);
-    std::int64_t framesFor (double low, double high) { return static_cast<std::int64_t> (seconds (low, high) * sampleRate); }
+    std::int64_t framesFor (double low, double high)
+    {
+        return static_cast<std::int64_t> (seconds (low, high) * sampleRate);
+    }
 
     void toggleCapture();
     void startTightenMove();
@@ -83,7 +86,8 @@ private:
     std::unique_ptr<PlayHead> playHead;
 
     std::int64_t now = 0;
-    std::int64_t nextCapture = 0, nextMode = 0, nextTempo = 0, nextNoteLengths = 0, nextSound = 0, nextRestore = 0, nextTighten = 0;
+    std::int64_t nextCapture = 0, nextMode = 0, nextTempo = 0, nextNoteLengths = 0, nextSound = 0, nextRestore = 0,
+                 nextTighten = 0;
     bool captureOn = false;
     bool manual = true;
     bool pressedNow = false;

@@ -20,7 +20,8 @@ TEST (Soak, RandomPerformanceAt48kHz)
     constexpr double rate = 48000.0;
     const double minutes = soakMinutes();
     const unsigned randomSeed = soakSeed();
-    const auto releaseFrames = static_cast<std::int64_t> (0.005 * rate) + 2; // 240 gate steps, one more for rounding, and the frame that ends the loop
+    const auto releaseFrames = static_cast<std::int64_t> (0.005 * rate)
+                               + 2; // 240 gate steps, one more for rounding, and the frame that ends the loop
 
     const auto processor = std::make_unique<TarvProcessor>();
     processor->setRateAndBufferSizeDetails (rate, 2048);
@@ -39,7 +40,10 @@ TEST (Soak, RandomPerformanceAt48kHz)
         processor->processBlock (buffer, midi);
         performer.afterBlock (n);
 
-        const auto where = [&] { return testing::Message() << "at " << performer.figures.minutes (rate) << " min (randomSeed " << randomSeed << ")"; };
+        const auto where = [&] {
+            return testing::Message() << "at " << performer.figures.minutes (rate) << " min (randomSeed " << randomSeed
+                                      << ")";
+        };
         const auto problem = checkInvariants (*processor, buffer, n);
         ASSERT_EQ (problem, "") << where();
         if (performer.captureJustPressed())

@@ -18,7 +18,8 @@ struct ProcessorSnapshot
     bool resetPending = false;
 
     explicit ProcessorSnapshot (const TarvProcessor& processor)
-        : uiScale (processor.uiScale()), resetPending (processor.isResetPending())
+        : uiScale (processor.uiScale()),
+          resetPending (processor.isResetPending())
     {
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = rawValue (processor, i).load();
@@ -33,7 +34,7 @@ struct ProcessorSnapshot
     bool sameBits (const ProcessorSnapshot& other) const
     {
         return std::memcmp (values.data(), other.values.data(), sizeof (values)) == 0
-            && std::memcmp (&uiScale, &other.uiScale, sizeof (float)) == 0 && resetPending == other.resetPending;
+               && std::memcmp (&uiScale, &other.uiScale, sizeof (float)) == 0 && resetPending == other.resetPending;
     }
 };
 

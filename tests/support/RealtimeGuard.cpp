@@ -13,15 +13,15 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define TARV_REALTIME_HOOKS 0
+#define TARV_REALTIME_HOOKS 0
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define TARV_REALTIME_HOOKS 0
-    #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARV_REALTIME_HOOKS 0
+#endif
 #endif
 
 #ifndef TARV_REALTIME_HOOKS
-    #define TARV_REALTIME_HOOKS 1
+#define TARV_REALTIME_HOOKS 1
 #endif
 
 namespace tarv::test
@@ -29,24 +29,17 @@ namespace tarv::test
 
 namespace
 {
-    constexpr auto numEvents = static_cast<std::size_t> (RealtimeEvent::numEvents);
+constexpr auto numEvents = static_cast<std::size_t> (RealtimeEvent::numEvents);
 
-    // Plain zero-initialised thread-locals: no constructor runs, so the
-    // allocation hooks can touch them at any time, even during thread start-up.
-    thread_local int activeGuards = 0;
-    thread_local std::array<std::size_t, numEvents> eventCounts {};
+// Plain zero-initialised thread-locals: no constructor runs, so the
+// allocation hooks can touch them at any time, even during thread start-up.
+thread_local int activeGuards = 0;
+thread_local std::array<std::size_t, numEvents> eventCounts {};
 } // namespace
 
-RealtimeGuard::RealtimeGuard() noexcept
-    : start (eventCounts)
-{
-    ++activeGuards;
-}
+RealtimeGuard::RealtimeGuard() noexcept : start (eventCounts) { ++activeGuards; }
 
-RealtimeGuard::~RealtimeGuard()
-{
-    --activeGuards;
-}
+RealtimeGuard::~RealtimeGuard() { --activeGuards; }
 
 std::size_t RealtimeGuard::count (RealtimeEvent event) const noexcept
 {
@@ -68,10 +61,7 @@ void RealtimeGuard::note (RealtimeEvent event) noexcept
         ++eventCounts[static_cast<std::size_t> (event)];
 }
 
-bool RealtimeGuard::isAvailable() noexcept
-{
-    return TARV_REALTIME_HOOKS != 0;
-}
+bool RealtimeGuard::isAvailable() noexcept { return TARV_REALTIME_HOOKS != 0; }
 
 } // namespace tarv::test
 
@@ -217,8 +207,14 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return n
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return newOrNull (size); }
 void* operator new (std::size_t size, std::align_val_t alignment) { return alignedNewOrThrow (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return alignedNewOrThrow (size, alignment); }
-void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return alignedNewOrNull (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return alignedNewOrNull (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return alignedNewOrNull (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return alignedNewOrNull (size, alignment);
+}
 
 void operator delete (void* pointer) noexcept { countedFree (pointer); }
 void operator delete[] (void* pointer) noexcept { countedFree (pointer); }
@@ -262,18 +258,19 @@ Function* nextSymbol (std::atomic<void*>& slot, const char* name, const char* ve
 constexpr const char* conditionVersion = "GLIBC_2.3.2";
 } // namespace
 
-#define TARV_FORWARD(event, result, name, version, parameters, arguments)     \
-    extern "C" result name parameters noexcept                               \
-    {                                                                        \
-        static std::atomic<void*> next { nullptr };                          \
-        RealtimeGuard::note (RealtimeEvent::event);                          \
+#define TARV_FORWARD(event, result, name, version, parameters, arguments)      \
+    extern "C" result name parameters noexcept                                 \
+    {                                                                          \
+        static std::atomic<void*> next { nullptr };                            \
+        RealtimeGuard::note (RealtimeEvent::event);                            \
         return nextSymbol<result parameters> (next, #name, version) arguments; \
     }
 
 TARV_FORWARD (lock, int, pthread_mutex_lock, nullptr, (pthread_mutex_t * m), (m))
 TARV_FORWARD (lock, int, pthread_mutex_trylock, nullptr, (pthread_mutex_t * m), (m))
 TARV_FORWARD (lock, int, pthread_mutex_timedlock, nullptr, (pthread_mutex_t * m, const timespec* t), (m, t))
-TARV_FORWARD (lock, int, pthread_mutex_clocklock, nullptr, (pthread_mutex_t * m, clockid_t c, const timespec* t), (m, c, t))
+TARV_FORWARD (lock, int, pthread_mutex_clocklock, nullptr, (pthread_mutex_t * m, clockid_t c, const timespec* t),
+              (m, c, t))
 TARV_FORWARD (unlock, int, pthread_mutex_unlock, nullptr, (pthread_mutex_t * m), (m))
 
 TARV_FORWARD (lock, int, pthread_rwlock_rdlock, nullptr, (pthread_rwlock_t * l), (l))
@@ -282,17 +279,21 @@ TARV_FORWARD (lock, int, pthread_rwlock_tryrdlock, nullptr, (pthread_rwlock_t * 
 TARV_FORWARD (lock, int, pthread_rwlock_trywrlock, nullptr, (pthread_rwlock_t * l), (l))
 TARV_FORWARD (lock, int, pthread_rwlock_timedrdlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
 TARV_FORWARD (lock, int, pthread_rwlock_timedwrlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
-TARV_FORWARD (lock, int, pthread_rwlock_clockrdlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
-TARV_FORWARD (lock, int, pthread_rwlock_clockwrlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
+TARV_FORWARD (lock, int, pthread_rwlock_clockrdlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t),
+              (l, c, t))
+TARV_FORWARD (lock, int, pthread_rwlock_clockwrlock, nullptr, (pthread_rwlock_t * l, clockid_t c, const timespec* t),
+              (l, c, t))
 TARV_FORWARD (unlock, int, pthread_rwlock_unlock, nullptr, (pthread_rwlock_t * l), (l))
 
 TARV_FORWARD (lock, int, pthread_spin_lock, nullptr, (pthread_spinlock_t * l), (l))
 TARV_FORWARD (lock, int, pthread_spin_trylock, nullptr, (pthread_spinlock_t * l), (l))
 TARV_FORWARD (unlock, int, pthread_spin_unlock, nullptr, (pthread_spinlock_t * l), (l))
 
-TARV_FORWARD (lock, int, pthread_cond_wait, conditionVersion, (pthread_cond_t * c, pthread_mutex_t * m), (c, m))
-TARV_FORWARD (lock, int, pthread_cond_timedwait, conditionVersion, (pthread_cond_t * c, pthread_mutex_t * m, const timespec* t), (c, m, t))
-TARV_FORWARD (lock, int, pthread_cond_clockwait, nullptr, (pthread_cond_t * c, pthread_mutex_t * m, clockid_t k, const timespec* t), (c, m, k, t))
+TARV_FORWARD (lock, int, pthread_cond_wait, conditionVersion, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
+TARV_FORWARD (lock, int, pthread_cond_timedwait, conditionVersion,
+              (pthread_cond_t * c, pthread_mutex_t* m, const timespec* t), (c, m, t))
+TARV_FORWARD (lock, int, pthread_cond_clockwait, nullptr,
+              (pthread_cond_t * c, pthread_mutex_t* m, clockid_t k, const timespec* t), (c, m, k, t))
 TARV_FORWARD (unlock, int, pthread_cond_signal, conditionVersion, (pthread_cond_t * c), (c))
 TARV_FORWARD (unlock, int, pthread_cond_broadcast, conditionVersion, (pthread_cond_t * c), (c))
 

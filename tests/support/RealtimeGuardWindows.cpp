@@ -16,61 +16,54 @@ namespace tarv::test
 
 namespace
 {
-    constexpr auto numEvents = static_cast<std::size_t> (RealtimeEvent::numEvents);
+constexpr auto numEvents = static_cast<std::size_t> (RealtimeEvent::numEvents);
 
-    struct ThreadCounts
+struct ThreadCounts
+{
+    int activeGuards = 0;
+    std::array<std::size_t, numEvents> events {};
+};
+
+// MinGW's thread_local allocates through malloc on first use, and a
+// function-local static's guard can take a lock, both of which come back
+// into the hooks; the thread's counts live in a Win32 TLS slot instead,
+// on the process heap, made by the first guard on the thread.
+std::atomic<DWORD> slot { TLS_OUT_OF_INDEXES };
+
+DWORD countsSlot()
+{
+    auto current = slot.load();
+    if (current == TLS_OUT_OF_INDEXES)
     {
-        int activeGuards = 0;
-        std::array<std::size_t, numEvents> events {};
-    };
-
-    // MinGW's thread_local allocates through malloc on first use, and a
-    // function-local static's guard can take a lock, both of which come back
-    // into the hooks; the thread's counts live in a Win32 TLS slot instead,
-    // on the process heap, made by the first guard on the thread.
-    std::atomic<DWORD> slot { TLS_OUT_OF_INDEXES };
-
-    DWORD countsSlot()
-    {
-        auto current = slot.load();
-        if (current == TLS_OUT_OF_INDEXES)
-        {
-            const auto made = TlsAlloc();
-            if (! slot.compare_exchange_strong (current, made))
-                TlsFree (made);
-            current = slot.load();
-        }
-        return current;
+        const auto made = TlsAlloc();
+        if (! slot.compare_exchange_strong (current, made))
+            TlsFree (made);
+        current = slot.load();
     }
+    return current;
+}
 
-    ThreadCounts* existingCounts() noexcept
-    {
-        const auto current = slot.load();
-        return current == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadCounts*> (TlsGetValue (current));
-    }
+ThreadCounts* existingCounts() noexcept
+{
+    const auto current = slot.load();
+    return current == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadCounts*> (TlsGetValue (current));
+}
 
-    ThreadCounts& threadCounts()
+ThreadCounts& threadCounts()
+{
+    auto* counts = existingCounts();
+    if (counts == nullptr)
     {
-        auto* counts = existingCounts();
-        if (counts == nullptr)
-        {
-            counts = new (HeapAlloc (GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof (ThreadCounts))) ThreadCounts();
-            TlsSetValue (countsSlot(), counts);
-        }
-        return *counts;
+        counts = new (HeapAlloc (GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof (ThreadCounts))) ThreadCounts();
+        TlsSetValue (countsSlot(), counts);
     }
+    return *counts;
+}
 } // namespace
 
-RealtimeGuard::RealtimeGuard() noexcept
-    : start (threadCounts().events)
-{
-    ++threadCounts().activeGuards;
-}
+RealtimeGuard::RealtimeGuard() noexcept : start (threadCounts().events) { ++threadCounts().activeGuards; }
 
-RealtimeGuard::~RealtimeGuard()
-{
-    --threadCounts().activeGuards;
-}
+RealtimeGuard::~RealtimeGuard() { --threadCounts().activeGuards; }
 
 std::size_t RealtimeGuard::count (RealtimeEvent event) const noexcept
 {
@@ -93,10 +86,7 @@ void RealtimeGuard::note (RealtimeEvent event) noexcept
         ++counts->events[static_cast<std::size_t> (event)];
 }
 
-bool RealtimeGuard::isAvailable() noexcept
-{
-    return true;
-}
+bool RealtimeGuard::isAvailable() noexcept { return true; }
 
 } // namespace tarv::test
 

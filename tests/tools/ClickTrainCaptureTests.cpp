@@ -46,7 +46,8 @@ int peakIn (const juce::AudioBuffer<float>& audio, int from, int to)
 TEST (ClickTrainCapture, OutputRepeatsWithThePublishedLoopLengthFromTheOnset)
 {
     TarvProcessor processor;
-    const auto cues = resolvePerformance (parseScore ("0 start 1/8\n1.0 capture on\n", "score.txt"), processor.parameterState(), rate);
+    const auto cues = resolvePerformance (parseScore ("0 start 1/8\n1.0 capture on\n", "score.txt"),
+                                          processor.parameterState(), rate);
     const auto [result, output] = renderInMemory (processor, clickTrain (96000), rate, blockSize, cues); // 2 s
 
     if (! processor.engine().state().looping)

@@ -21,28 +21,42 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
     const Case cases[] {
         { "missing input", { "@missing.wav", "@out.wav" }, { "missing.wav", "does not exist" } },
         { "input is a folder", { "@folder.wav", "@out.wav" }, { "folder.wav", "is a folder" } },
-        { "content no reader takes", { "@text.wav", "@out.wav" },
-          { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC or Ogg Vorbis file", "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
+        { "content no reader takes",
+          { "@text.wav", "@out.wav" },
+          { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC or Ogg Vorbis file",
+            "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
         { "an MP3 under a WAV name", { "@song.wav", "@out.wav" }, { "song.wav", "looks like an MP3 file" } },
-        { "a WAV header without its chunks", { "@broken.wav", "@out.wav" },
+        { "a WAV header without its chunks",
+          { "@broken.wav", "@out.wav" },
           { "broken.wav", "first bytes announce WAV, but its header is damaged" } },
-        { "Ogg that holds Opus", { "@voice.ogg", "@out.wav" },
+        { "Ogg that holds Opus",
+          { "@voice.ogg", "@out.wav" },
           { "voice.ogg", "first bytes announce Ogg Vorbis", "looks like an Ogg Opus file" } },
-        { "input below the plug-in's rates", { "@low.wav", "@out.wav" },
+        { "input below the plug-in's rates",
+          { "@low.wav", "@out.wav" },
           { "low.wav", "4000 Hz", "8000 to 384000 Hz", "sox \"low.wav\" -r 8000" } },
-        { "input above the plug-in's rates", { "@high.wav", "@out.wav" },
+        { "input above the plug-in's rates",
+          { "@high.wav", "@out.wav" },
           { "high.wav", "768000 Hz", "8000 to 384000 Hz", "sox \"high.wav\" -r 384000" } },
-        { "demo rate below the plug-in's", { "--demo", "@out.wav", "--rate", "4000" }, { "--rate 4000", "8000 to 384000 Hz" } },
-        { "demo rate above the plug-in's", { "--demo", "@out.wav", "--rate", "768000" }, { "--rate 768000", "8000 to 384000 Hz" } },
+        { "demo rate below the plug-in's",
+          { "--demo", "@out.wav", "--rate", "4000" },
+          { "--rate 4000", "8000 to 384000 Hz" } },
+        { "demo rate above the plug-in's",
+          { "--demo", "@out.wav", "--rate", "768000" },
+          { "--rate 768000", "8000 to 384000 Hz" } },
         { "FLAC at a rate it cannot take", { "@odd-rate.wav", "@out.flac" }, { "out.flac", "96001 Hz", "-r 96000" } },
-        { "file cut short, --strict", { "@cut.wav", "@out.wav", "--strict" },
+        { "file cut short, --strict",
+          { "@cut.wav", "@out.wav", "--strict" },
           { "cut.wav", "ends before its header says", "promises 0.100 s (4800 frames)", "--strict" } },
         { "three channels", { "@three.wav", "@out.wav" }, { "three.wav", "3 channels", "mono or stereo" } },
-        { "unknown parameter", { "@in.wav", "@out.wav", "--at", "0.1", "tighen", "40" },
+        { "unknown parameter",
+          { "@in.wav", "@out.wav", "--at", "0.1", "tighen", "40" },
           { "unknown parameter \"tighen\"", "capture, start", "roomTone" } },
-        { "value out of range", { "@in.wav", "@out.wav", "--at", "0.1", "tighten", "150" },
+        { "value out of range",
+          { "@in.wav", "@out.wav", "--at", "0.1", "tighten", "150" },
           { "\"tighten\"", "outside its range 0 to 100" } },
-        { "malformed score line", { "@in.wav", "@out.wav", "--score", "@bad-score.txt" },
+        { "malformed score line",
+          { "@in.wav", "@out.wav", "--score", "@bad-score.txt" },
           { "bad-score.txt:3", "bad time \"soon\"" } },
         { "missing score", { "@in.wav", "@out.wav", "--score", "@nothing.txt" }, { "nothing.txt", "does not exist" } },
         { "output folder missing", { "@in.wav", "@no-such-folder/out.wav" }, { "no-such-folder", "does not exist" } },
@@ -50,11 +64,14 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         { "unknown output format", { "@in.wav", "@out.mp3" }, { "out.mp3", "unknown output format" } },
         { "bit depth the format lacks", { "@in.wav", "@out.flac", "--bits", "32" }, { "32-bit", "--bits 16 or 24" } },
         { "plot that is not a PNG", { "@in.wav", "@out.wav", "--plot", "@plot.jpg" }, { "plot.jpg", ".png" } },
-        { "rate that is not the file's", { "@in.wav", "@out.wav", "--rate", "44100" },
+        { "rate that is not the file's",
+          { "@in.wav", "@out.wav", "--rate", "44100" },
           { "--rate 44100", "48000 Hz", "does not resample" } },
         { "unknown option", { "@in.wav", "@out.wav", "--loud" }, { "unknown option \"--loud\"", "--help" } },
         { "no output named", { "@in.wav" }, { "expected an input and an output file" } },
-        { "bad block size", { "@in.wav", "@out.wav", "--block", "0" }, { "--block takes a whole number from 1 to 65536" } },
+        { "bad block size",
+          { "@in.wav", "@out.wav", "--block", "0" },
+          { "--block takes a whole number from 1 to 65536" } },
     };
 
     for (const auto& c : cases)
@@ -65,7 +82,8 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         folder.file ("text.wav").replaceWithText ("not audio at all");
         folder.file ("song.wav").replaceWithData ("ID3\x04\0\0\0\0\0\0", 10);
         folder.file ("broken.wav").replaceWithData ("RIFF\x04\0\0\0WAVE", 12);
-        folder.file ("voice.ogg").replaceWithData ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead\x01\x02", 38);
+        folder.file ("voice.ogg")
+            .replaceWithData ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead\x01\x02", 38);
         writeWav (folder.file ("low.wav"), noise (1, 40), 4000.0, 16);
         writeWav (folder.file ("high.wav"), noise (1, 7680), 768000.0, 16);
         writeWav (folder.file ("odd-rate.wav"), noise (1, 960), 96001.0, 16);
@@ -82,7 +100,8 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
 
         EXPECT_NE (result.exitCode, 0) << c.name;
         for (const char* part : c.expected)
-            EXPECT_TRUE (result.output.contains (part)) << c.name << ": expected \"" << part << "\" in\n" << result.output;
+            EXPECT_TRUE (result.output.contains (part)) << c.name << ": expected \"" << part << "\" in\n"
+                                                        << result.output;
         EXPECT_EQ (folder.names(), before) << c.name << ": the folder changed";
     }
 }
@@ -163,8 +182,8 @@ TEST (CommandLine, DemoRendersTheSameBytesEveryTime)
 TEST (CommandLine, PlotIsAPngOfTheRender)
 {
     ScratchFolder folder;
-    const auto result = runRender ({ "--demo", folder.path ("demo.wav"), "--rate", "8000", "--plot",
-                                     folder.path ("demo.png") });
+    const auto result =
+        runRender ({ "--demo", folder.path ("demo.wav"), "--rate", "8000", "--plot", folder.path ("demo.png") });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("demo.png")) << "the summary says where the picture is";
 

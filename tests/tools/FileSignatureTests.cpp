@@ -40,8 +40,8 @@ TEST (FileSignature, ExtensionsAreTheFallback)
         Container expected;
     };
     const Case cases[] {
-        { "a.WAV", Container::wav }, { "a.wave", Container::wav }, { "a.aif", Container::aiff },
-        { "a.aifc", Container::aiff }, { "a.flac", Container::flac }, { "a.oga", Container::oggVorbis },
+        { "a.WAV", Container::wav },     { "a.wave", Container::wav },  { "a.aif", Container::aiff },
+        { "a.aifc", Container::aiff },   { "a.flac", Container::flac }, { "a.oga", Container::oggVorbis },
         { "a.mp3", Container::unknown }, { "a", Container::unknown },
     };
     for (const auto& c : cases)
@@ -57,10 +57,15 @@ TEST (FileSignature, UnreadableBytesAreDescribedForTheMessage)
     };
     const Case cases[] {
         { {}, "it is empty" },
-        { bytesOf ("ID3\x04\0\0\0\0\0\0", 10), "it starts with 49 44 33 04 00 00 00 00 (\"ID3.....\"), which looks like an MP3 file" },
+        { bytesOf ("ID3\x04\0\0\0\0\0\0", 10),
+          "it starts with 49 44 33 04 00 00 00 00 (\"ID3.....\"), which looks like an MP3 file" },
         { bytesOf ("\xff\xfb\x90\x64", 4), "looks like an MP3 file" },
-        { bytesOf ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead", 36), "looks like an Ogg Opus file" },
-        { bytesOf ("\0\0\0\x20" "ftypM4A ", 12), "looks like an MP4 or M4A file" },
+        { bytesOf ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead", 36),
+          "looks like an Ogg Opus file" },
+        { bytesOf ("\0\0\0\x20"
+                   "ftypM4A ",
+                   12),
+          "looks like an MP4 or M4A file" },
         { bytesOf ("hello", 5), "it starts with 68 65 6c 6c 6f (\"hello\")" },
     };
     for (const auto& c : cases)

@@ -13,8 +13,8 @@ struct InMemoryRender
     juce::AudioBuffer<float> output;
 };
 
-inline InMemoryRender renderInMemory (TarvProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
-                                      int blockSize, const std::vector<Cue>& cues)
+inline InMemoryRender renderInMemory (TarvProcessor& processor, const juce::AudioBuffer<float>& input,
+                                      double sampleRate, int blockSize, const std::vector<Cue>& cues)
 {
     BufferSource source (input, sampleRate);
     BufferSink sink (input.getNumChannels());

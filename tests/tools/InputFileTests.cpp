@@ -42,7 +42,10 @@ Reference writeReference (const ScratchFolder& folder, Kind kind)
         const char* name;
         int bits;
     };
-    const Writer writers[] { { wav, "ref.wav", 16 }, { aiff, "ref.aiff", 24 }, { flac, "ref.flac", 16 }, { ogg, "ref.ogg", 32 } };
+    const Writer writers[] { { wav, "ref.wav", 16 },
+                             { aiff, "ref.aiff", 24 },
+                             { flac, "ref.flac", 16 },
+                             { ogg, "ref.ogg", 32 } };
     const auto& writer = writers[static_cast<int> (kind)];
     const auto audio = noise (2, oneSecond);
     writeAudio (folder.file (writer.name), writer.format, audio, rate, writer.bits);
@@ -121,10 +124,16 @@ TEST (InputFiles, EveryContainerIsReadByContentWhateverItsName)
         const char* name;
     };
     const Case cases[] {
-        { Kind::wav, "wav-named.flac" }, { Kind::wav, "wav-without-extension" }, { Kind::wav, "take.wave" },
-        { Kind::aiff, "aiff-named.wav" }, { Kind::aiff, "aiff-without-extension" },
-        { Kind::flac, "flac-named.wav" }, { Kind::flac, "flac-without-extension" },
-        { Kind::ogg, "bell.oga" }, { Kind::ogg, "ogg-named.wav" }, { Kind::ogg, "ogg-without-extension" },
+        { Kind::wav, "wav-named.flac" },
+        { Kind::wav, "wav-without-extension" },
+        { Kind::wav, "take.wave" },
+        { Kind::aiff, "aiff-named.wav" },
+        { Kind::aiff, "aiff-without-extension" },
+        { Kind::flac, "flac-named.wav" },
+        { Kind::flac, "flac-without-extension" },
+        { Kind::ogg, "bell.oga" },
+        { Kind::ogg, "ogg-named.wav" },
+        { Kind::ogg, "ogg-without-extension" },
     };
     for (const auto& c : cases)
     {
@@ -151,11 +160,23 @@ TEST (InputFiles, StreamedFilesWithoutALengthAreReadToTheirEnd)
         std::function<bool (const juce::File& reference, const juce::File& streamed)> make;
     };
     const Case cases[] {
-        { "WAV with 0xFFFFFFFF sizes", Kind::wav, [] (const juce::File& r, const juce::File& s) { makeStreamedWav (r, s); return true; } },
-        { "FLAC with no total", Kind::flac, [] (const juce::File& r, const juce::File& s) { makeStreamedFlac (r, s); return true; } },
-        { "WAV from ffmpeg through a pipe", Kind::wav, [] (const juce::File& r, const juce::File& s)
+        { "WAV with 0xFFFFFFFF sizes", Kind::wav,
+          [] (const juce::File& r, const juce::File& s)
+          {
+              makeStreamedWav (r, s);
+              return true;
+          } },
+        { "FLAC with no total", Kind::flac,
+          [] (const juce::File& r, const juce::File& s)
+          {
+              makeStreamedFlac (r, s);
+              return true;
+          } },
+        { "WAV from ffmpeg through a pipe", Kind::wav,
+          [] (const juce::File& r, const juce::File& s)
           { return shell ("ffmpeg -v error -i " + quoted (r) + " -c:a copy -f wav - | cat > " + quoted (s)); } },
-        { "FLAC from ffmpeg through a pipe", Kind::flac, [] (const juce::File& r, const juce::File& s)
+        { "FLAC from ffmpeg through a pipe", Kind::flac,
+          [] (const juce::File& r, const juce::File& s)
           { return shell ("ffmpeg -v error -i " + quoted (r) + " -f flac - | cat > " + quoted (s)); } },
     };
     const bool ffmpeg = haveProgram ("ffmpeg");
@@ -218,14 +239,16 @@ TEST (InputFiles, FilesCutShortRenderWhatIsThereWithAWarning)
         if (sox && c.kind == Kind::flac)
         {
             juce::ChildProcess soxi;
-            ASSERT_TRUE (soxi.start (juce::StringArray { "sh", "-c", "sox -t flac " + quoted (folder.file ("cut")) + " -n stat 2>&1" }));
+            ASSERT_TRUE (soxi.start (
+                juce::StringArray { "sh", "-c", "sox -t flac " + quoted (folder.file ("cut")) + " -n stat 2>&1" }));
             const auto stat = soxi.readAllProcessOutput();
             const auto samples = stat.fromFirstOccurrenceOf ("Samples read:", false, false).trim().getLargeIntValue();
             EXPECT_EQ (held * 2, samples) << "sox decodes as many frames: " << stat;
         }
 
-        const auto expectedMessage = "ends before its header says: the header promises 1.000 s (48000 frames), the file holds "
-                                     + juce::String (held / rate, 3) + " s (" + juce::String (held) + " frames)";
+        const auto expectedMessage =
+            "ends before its header says: the header promises 1.000 s (48000 frames), the file holds "
+            + juce::String (held / rate, 3) + " s (" + juce::String (held) + " frames)";
         EXPECT_TRUE (result.output.contains ("warning: input \"" + folder.path ("cut") + "\" " + expectedMessage))
             << name << ": " << result.output;
 
@@ -238,7 +261,8 @@ TEST (InputFiles, FilesCutShortRenderWhatIsThereWithAWarning)
         const auto before = folder.names();
         const auto strict = renderDry (folder, "cut", { "--strict" });
         EXPECT_EQ (strict.exitCode, 1) << name;
-        EXPECT_TRUE (strict.output.contains (expectedMessage + "; --strict refuses such a file")) << name << ": " << strict.output;
+        EXPECT_TRUE (strict.output.contains (expectedMessage + "; --strict refuses such a file"))
+            << name << ": " << strict.output;
         EXPECT_EQ (folder.names(), before) << name << ": --strict left a file";
     }
 }
@@ -263,7 +287,8 @@ TEST (InputFiles, AnUnreadableFileIsCalledUnreadable)
     writeWav (folder.file ("locked.wav"), noise (2, 480), rate);
     ASSERT_EQ (chmod (folder.path ("locked.wav").toRawUTF8(), 0), 0);
     // The output goes to a folder that the user may write to.
-    const auto output = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarv-locked", ".wav");
+    const auto output =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarv-locked", ".wav");
     command.addArray ({ TARV_RENDER_PATH, folder.path ("locked.wav"), output.getFullPathName() });
 
     const auto result = runCommand (command);

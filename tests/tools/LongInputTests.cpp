@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define TARV_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARV_SANITIZED 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TARV_SANITIZED 1
+#define TARV_SANITIZED 1
 #endif
 
 namespace
@@ -34,8 +34,9 @@ TEST (LongInput, RendersInBoundedMemory)
     // FLAC keeps the silent output small on disk.
     const auto command = "ulimit -v " + juce::String (capKb) + " && exec \"$0\" \"$@\"";
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { "sh", "-c", command, TARV_RENDER_PATH, folder.path ("long.wav"),
-                                                    folder.path ("out.flac"), "--quiet", "--at", "60", "capture", "on" }));
+    ASSERT_TRUE (
+        process.start (juce::StringArray { "sh", "-c", command, TARV_RENDER_PATH, folder.path ("long.wav"),
+                                           folder.path ("out.flac"), "--quiet", "--at", "60", "capture", "on" }));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (120000));
     ASSERT_EQ (process.getExitCode(), 0u) << output;

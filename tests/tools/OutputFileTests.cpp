@@ -55,7 +55,8 @@ TEST (OutputFiles, WritesThroughASymbolicLinkAndKeepsTheLink)
         EXPECT_EQ (fs::read_symlink (folder.path ("out.wav").toStdString()).string(), c.linkText) << c.name;
         EXPECT_EQ (firstDifference (readAudio (folder.file ("elsewhere/target.wav")), input), -1) << c.name;
         EXPECT_EQ (namesIn (folder.file ("elsewhere")), juce::StringArray { "target.wav" }) << c.name;
-        EXPECT_EQ (folder.names(), (juce::StringArray { "elsewhere", "in.wav", "out.wav", "second-link.wav" })) << c.name;
+        EXPECT_EQ (folder.names(), (juce::StringArray { "elsewhere", "in.wav", "out.wav", "second-link.wav" }))
+            << c.name;
     }
 }
 

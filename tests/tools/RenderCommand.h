@@ -42,7 +42,10 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarv-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), ""))
+        : folder (
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile (
+                    "tarv-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), ""))
     {
         folder.createDirectory();
     }
@@ -55,7 +58,8 @@ public:
     juce::StringArray names() const
     {
         juce::StringArray result;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
             result.add (entry.getFile().getFileName());
         result.sort (false);
         return result;
@@ -70,8 +74,8 @@ inline void writeAudio (const juce::File& file, juce::AudioFormat& format, const
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
     ASSERT_NE (writer, nullptr) << file.getFileName();
     stream.release();
     writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
@@ -164,7 +168,8 @@ inline juce::int64 firstDifference (const juce::AudioBuffer<float>& a, const juc
 inline bool haveProgram (const juce::String& name)
 {
     juce::ChildProcess which;
-    return which.start (juce::StringArray { "sh", "-c", "command -v " + name }) && which.readAllProcessOutput().isNotEmpty();
+    return which.start (juce::StringArray { "sh", "-c", "command -v " + name })
+           && which.readAllProcessOutput().isNotEmpty();
 }
 
 } // namespace tarv::render::testing

@@ -57,7 +57,9 @@ struct BlockSizes : AudioSink
 /** A source that ends before the length it announced, as a file cut short does. */
 struct EndsEarly : BufferSource
 {
-    EndsEarly (const juce::AudioBuffer<float>& whole, int framesThere) : BufferSource (whole, rate), left (framesThere) {}
+    EndsEarly (const juce::AudioBuffer<float>& whole, int framesThere) : BufferSource (whole, rate), left (framesThere)
+    {
+    }
     int read (juce::AudioBuffer<float>& block, int numSamples) override
     {
         const int count = BufferSource::read (block, std::min (numSamples, left));
@@ -78,11 +80,10 @@ TEST (RenderLoop, ChangesLandAtTheStartOfTheBlockContainingTheirTime)
         int block;
     };
     const Case cases[] {
-        { "0", 0 },
-        { "0.0199", 1 },  // sample 955, in the block 480..959
-        { "0.02", 2 },    // sample 960 starts block 2
-        { "0.025", 2 },   // sample 1200, inside block 2
-        { "0.0299", 2 },  // sample 1435, last stretch of block 2
+        { "0", 0 },      { "0.0199", 1 }, // sample 955, in the block 480..959
+        { "0.02", 2 },                    // sample 960 starts block 2
+        { "0.025", 2 },                   // sample 1200, inside block 2
+        { "0.0299", 2 },                  // sample 1435, last stretch of block 2
     };
     struct Change
     {
@@ -90,8 +91,8 @@ TEST (RenderLoop, ChangesLandAtTheStartOfTheBlockContainingTheirTime)
         const char* entry;
     };
     const Change changes[] {
-        { "", " tempo-host 90" },              // the play head's tempo
-        { "0 host off\n", " tempo 90" },       // the manual tempo parameter
+        { "", " tempo-host 90" },        // the play head's tempo
+        { "0 host off\n", " tempo 90" }, // the manual tempo parameter
     };
     for (const auto& c : cases)
         for (const auto& change : changes)
@@ -167,7 +168,8 @@ TEST (RenderLoop, CapturePressAndReleaseAreMarkedAtTheirBlockStarts)
                                      "0.015 capture on\n"
                                      "0.02 capture on\n" // already on: no new press
                                      "0.047 capture off\n",
-                                     ramp (2, 10 * blockSize)).result;
+                                     ramp (2, 10 * blockSize))
+                            .result;
     ASSERT_EQ (result.captures.size(), 2u);
     EXPECT_TRUE (result.captures[0].pressed);
     EXPECT_EQ (result.captures[0].sample, 480); // 0.015 s is sample 720, in the block from 480
@@ -178,8 +180,9 @@ TEST (RenderLoop, CapturePressAndReleaseAreMarkedAtTheirBlockStarts)
 TEST (RenderLoop, CuesAfterTheEndAreReturnedUnplayed)
 {
     TarvProcessor processor;
-    const auto result = renderScore (processor, "0.01 tighten 10\n0.1 tighten 20\n5 tighten 30\n",
-                                     ramp (2, 10 * blockSize)).result; // 0.1 s long
+    const auto result =
+        renderScore (processor, "0.01 tighten 10\n0.1 tighten 20\n5 tighten 30\n", ramp (2, 10 * blockSize))
+            .result; // 0.1 s long
     ASSERT_EQ (result.unplayed.size(), 2u);
     EXPECT_EQ (result.unplayed[0].origin, "score.txt:2"); // sample 4800 is one past the last
     EXPECT_EQ (result.unplayed[1].origin, "score.txt:3");
@@ -203,8 +206,8 @@ TEST (RenderLoop, PassesDryWithoutACaptureInMonoAndStereo)
         EXPECT_EQ (processor.getTotalNumOutputChannels(), numChannels);
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << numChannels << " channels, "
-                                                                                        << channel << ":" << i;
+                ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i))
+                    << numChannels << " channels, " << channel << ":" << i;
     }
 }
 

@@ -109,18 +109,18 @@ TEST (Performance, ValuesAreTakenInEachParametersOwnUnits)
         float plain;
     };
     const Case cases[] {
-        { "0 start 1/8", "start", 3.0f },               // index 3 of the note-length list
-        { "0 start 1 BAR", "start", 0.0f },             // choice text ignores case
-        { "0 start 5", "start", 5.0f },                 // or the index itself
+        { "0 start 1/8", "start", 3.0f },   // index 3 of the note-length list
+        { "0 start 1 BAR", "start", 0.0f }, // choice text ignores case
+        { "0 start 5", "start", 5.0f },     // or the index itself
         { "0 filterMode High-pass", "filterMode", 1.0f },
         { "0 capture on", "capture", 1.0f },
         { "0 capture off", "capture", 0.0f },
         { "0 manualMode 0", "manualMode", 0.0f },
         { "0 host 1", "host", 1.0f },
-        { "0 tighten 40", "tighten", 40.0f },           // percent, not 0..1
-        { "0 output -6", "output", -6.0f },             // decibels
-        { "0 cutoff 20", "cutoff", 20.0f },             // bottom of the range is inside it
-        { "0 roomTime 6", "roomTime", 6.0f },           // and so is the top
+        { "0 tighten 40", "tighten", 40.0f }, // percent, not 0..1
+        { "0 output -6", "output", -6.0f },   // decibels
+        { "0 cutoff 20", "cutoff", 20.0f },   // bottom of the range is inside it
+        { "0 roomTime 6", "roomTime", 6.0f }, // and so is the top
     };
     for (const auto& c : cases)
     {
@@ -152,7 +152,8 @@ TEST (Performance, BadValuesNameTheLineAndWhatWouldBeAccepted)
         std::vector<const char*> expected;
     };
     const Case cases[] {
-        { "1 tighen 40", { "score.txt:1: unknown parameter \"tighen\"", "capture, start, end", "roomTone", "tempo-host" } },
+        { "1 tighen 40",
+          { "score.txt:1: unknown parameter \"tighen\"", "capture, start, end", "roomTone", "tempo-host" } },
         { "1 tighten 150", { "score.txt:1:", "150", "\"tighten\"", "outside its range 0 to 100" } },
         { "1 output -30", { "outside its range -24 to 6" } },
         { "1 tighten lots", { "\"lots\" is not a number", "0 to 100" } },
@@ -180,11 +181,11 @@ TEST (Performance, BeatsCountAtTheTempoThePluginFollowsAtTimeZero)
         juce::int64 sampleOfFourBeats;
     };
     const Case cases[] {
-        { "4b capture on\n", 96000 },                                    // the host's default 120 BPM: 2 s
-        { "0 tempo-host 96\n4b capture on\n", 120000 },                  // 96 BPM: 2.5 s
-        { "0 tempo-host none\n0 tempo 150\n4b capture on\n", 76800 },    // no host tempo: manual 150 BPM, 1.6 s
-        { "0 host off\n0 tempo 80\n4b capture on\n", 144000 },           // host not followed: 80 BPM, 3 s
-        { "0 tempo 80\n4b capture on\n", 96000 },                        // the host's tempo wins while followed
+        { "4b capture on\n", 96000 },                                 // the host's default 120 BPM: 2 s
+        { "0 tempo-host 96\n4b capture on\n", 120000 },               // 96 BPM: 2.5 s
+        { "0 tempo-host none\n0 tempo 150\n4b capture on\n", 76800 }, // no host tempo: manual 150 BPM, 1.6 s
+        { "0 host off\n0 tempo 80\n4b capture on\n", 144000 },        // host not followed: 80 BPM, 3 s
+        { "0 tempo 80\n4b capture on\n", 96000 },                     // the host's tempo wins while followed
     };
     for (const auto& c : cases)
     {

@@ -53,12 +53,15 @@ TEST (WaveformEnvelope, RangesAreExactUpToTheCapAndWholeBucketsPastIt)
         ASSERT_EQ (envelope.getLength(), c.frames);
         ASSERT_EQ (envelope.getFramesPerBucket(), c.framesPerBucket) << c.frames;
 
-        for (const auto& [first, last] : { std::pair<juce::int64, juce::int64> { 0, 1 }, { 5, 1234 }, { c.frames / 3, c.frames / 2 + 1 },
+        for (const auto& [first, last] : { std::pair<juce::int64, juce::int64> { 0, 1 },
+                                           { 5, 1234 },
+                                           { c.frames / 3, c.frames / 2 + 1 },
                                            { c.frames - 10, c.frames } })
             for (int channel = 0; channel < 2; ++channel)
             {
                 const auto widenedFirst = first / c.framesPerBucket * c.framesPerBucket;
-                const auto widenedLast = std::min (c.frames, (last + c.framesPerBucket - 1) / c.framesPerBucket * c.framesPerBucket);
+                const auto widenedLast =
+                    std::min (c.frames, (last + c.framesPerBucket - 1) / c.framesPerBucket * c.framesPerBucket);
                 const auto got = envelope.rangeOf (channel, first, last);
                 const auto inner = trueRange (channel, first, last);
                 const auto outer = trueRange (channel, widenedFirst, widenedLast);

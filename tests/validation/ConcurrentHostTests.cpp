@@ -24,10 +24,12 @@ TEST_F (ValidationBundle, StateAndEditsFromAnotherThreadWhileProcessing)
 
     std::atomic<bool> stop { false };
     testing::AssertionResult audioResult = testing::AssertionSuccess();
-    std::thread audio ([&] {
-        while (! stop.load() && audioResult)
-            audioResult = performer.block();
-    });
+    std::thread audio (
+        [&]
+        {
+            while (! stop.load() && audioResult)
+                audioResult = performer.block();
+        });
 
     std::mt19937 random (12);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
@@ -42,7 +44,8 @@ TEST_F (ValidationBundle, StateAndEditsFromAnotherThreadWhileProcessing)
 
         for (int e = 0; e < 8; ++e)
         {
-            const auto& info = parameters[std::uniform_int_distribution<std::size_t> (0, parameters.size() - 2) (random)];
+            const auto& info =
+                parameters[std::uniform_int_distribution<std::size_t> (0, parameters.size() - 2) (random)];
             instance->controller().setParamNormalized (info.id, unit (random));
             ++edits;
         }
@@ -55,5 +58,6 @@ TEST_F (ValidationBundle, StateAndEditsFromAnotherThreadWhileProcessing)
     EXPECT_TRUE (audioResult);
     EXPECT_GT (performer.stats().blocks, 0);
     std::printf ("[ figures  ] %lld blocks (%lld frames) processed while %d states were restored and %d edits made\n",
-                 static_cast<long long> (performer.stats().blocks), static_cast<long long> (performer.stats().frames), restores, edits);
+                 static_cast<long long> (performer.stats().blocks), static_cast<long long> (performer.stats().frames),
+                 restores, edits);
 }

@@ -19,10 +19,13 @@ class AudioThread
 {
 public:
     explicit AudioThread (validation::HostPerformer& p)
-        : performer (p), thread ([this] {
-              while (! stop.load() && result)
-                  result = performer.block();
-          })
+        : performer (p),
+          thread (
+              [this]
+              {
+                  while (! stop.load() && result)
+                      result = performer.block();
+              })
     {
     }
 
@@ -111,7 +114,8 @@ TEST_F (ValidationBundle, EditorOpensPaintsAndClosesRepeatedlyWhileAudioRuns)
         EXPECT_TRUE (frame.runUntil (painted, 10s)) << "the editor painted its background";
         frame.runFor (200ms);
 
-        EXPECT_TRUE (frame.runUntil ([&] { return window.numChildren() == 1; }, 5s)) << "the editor's window sits inside the host's";
+        EXPECT_TRUE (frame.runUntil ([&] { return window.numChildren() == 1; }, 5s))
+            << "the editor's window sits inside the host's";
         EXPECT_NE (window.pixelAt (size.getWidth() / 2, size.getHeight() / 2), validation::X11HostWindow::background)
             << "the editor's window covers the host window";
 

@@ -36,7 +36,11 @@ HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channe
 }
 
 HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channels, unsigned randomSeed, Options o)
-    : instance (i), sampleRate (rate), numChannels (channels), random (randomSeed), options (o)
+    : instance (i),
+      sampleRate (rate),
+      numChannels (channels),
+      random (randomSeed),
+      options (o)
 {
     for (const auto& info : instance.parameters())
     {
@@ -51,7 +55,8 @@ HostPerformer::HostPerformer (vst3host::Vst3Instance& i, double rate, int channe
 
 void HostPerformer::fillInput (int numSamples)
 {
-    input.assign (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (numSamples), 0.0f));
+    input.assign (static_cast<std::size_t> (numChannels),
+                  std::vector<float> (static_cast<std::size_t> (numSamples), 0.0f));
 
     const auto kind = std::uniform_int_distribution<int> (0, 4) (random);
     const double frequency = std::uniform_real_distribution<double> (20.0, 12000.0) (random);
@@ -67,11 +72,11 @@ void HostPerformer::fillInput (int numSamples)
             float x = 0.0f;
             switch (kind)
             {
-                case 0: break;                                                                         // silence
-                case 1: x = static_cast<float> (std::sin (6.283185307179586 * phase)); break;          // full-scale sine
-                case 2: x = noise (random); break;                                                     // white noise
-                case 3: x = phase < 0.5 ? 1.0f : -1.0f; break;                                          // full-scale square
-                default: x = (projectTime + n) % 4801 == 0 ? 1.0f : 0.0f; break;                        // clicks
+                case 0: break;                                                                // silence
+                case 1: x = static_cast<float> (std::sin (6.283185307179586 * phase)); break; // full-scale sine
+                case 2: x = noise (random); break;                                            // white noise
+                case 3: x = phase < 0.5 ? 1.0f : -1.0f; break;                                // full-scale square
+                default: x = (projectTime + n) % 4801 == 0 ? 1.0f : 0.0f; break;              // clicks
             }
             channel[static_cast<std::size_t> (n)] = x;
         }
@@ -81,11 +86,13 @@ void HostPerformer::fillInput (int numSamples)
 void HostPerformer::automate (vst3host::ParameterChanges& changes, int numSamples)
 {
     std::uniform_real_distribution<double> unit (0.0, 1.0);
-    const auto normalised = [&] {
+    const auto normalised = [&]
+    {
         const auto pick = std::uniform_int_distribution<int> (0, 7) (random);
         return pick == 0 ? 0.0 : pick == 1 ? 1.0 : unit (random);
     };
-    const auto offset = [&] { return numSamples > 0 ? std::uniform_int_distribution<int32> (0, numSamples - 1) (random) : 0; };
+    const auto offset = [&]
+    { return numSamples > 0 ? std::uniform_int_distribution<int32> (0, numSamples - 1) (random) : 0; };
 
     // "capture" stays on one side for a few blocks at a time, so loops play
     // long enough to excite the effects, but its value is new every block.
@@ -98,7 +105,8 @@ void HostPerformer::automate (vst3host::ParameterChanges& changes, int numSample
 
     for (const auto id : parameterIds)
     {
-        const double value = id == captureId ? (captureOn ? 0.5 + 0.5 * unit (random) : 0.49 * unit (random)) : normalised();
+        const double value =
+            id == captureId ? (captureOn ? 0.5 + 0.5 * unit (random) : 0.49 * unit (random)) : normalised();
         changes.add (id, value, offset());
     }
 
@@ -121,12 +129,14 @@ testing::AssertionResult HostPerformer::block()
     const auto context = vst3host::makePlayingContext (sampleRate, tempo, projectTime);
 
     const auto result = instance.process (input, output, { &context, &changes });
-    const auto where = [&] { return "block " + std::to_string (totals.blocks) + " (" + std::to_string (numSamples) + " frames)"; };
+    const auto where = [&]
+    { return "block " + std::to_string (totals.blocks) + " (" + std::to_string (numSamples) + " frames)"; };
 
     if (result != kResultTrue)
         return testing::AssertionFailure() << "process() returned " << result << " in " << where();
     if (output.size() != input.size())
-        return testing::AssertionFailure() << output.size() << " output channels for " << input.size() << " in " << where();
+        return testing::AssertionFailure()
+               << output.size() << " output channels for " << input.size() << " in " << where();
 
     for (std::size_t c = 0; c < output.size(); ++c)
     {
@@ -134,11 +144,14 @@ testing::AssertionResult HostPerformer::block()
         {
             const float y = output[c][static_cast<std::size_t> (n)];
             if (! std::isfinite (y))
-                return testing::AssertionFailure() << "non-finite output " << y << " at frame " << n << ", channel " << c << " of " << where();
+                return testing::AssertionFailure()
+                       << "non-finite output " << y << " at frame " << n << ", channel " << c << " of " << where();
             if (bypassOn && y != input[c][static_cast<std::size_t> (n)])
-                return testing::AssertionFailure() << "bypassed output differs from the input at frame " << n << " of " << where();
+                return testing::AssertionFailure()
+                       << "bypassed output differs from the input at frame " << n << " of " << where();
             if (std::abs (y) > outputBound)
-                return testing::AssertionFailure() << "output " << y << " beyond " << outputBound << " at frame " << n << " of " << where();
+                return testing::AssertionFailure()
+                       << "output " << y << " beyond " << outputBound << " at frame " << n << " of " << where();
             totals.peak = std::max (totals.peak, std::abs (y));
         }
     }
@@ -147,7 +160,8 @@ testing::AssertionResult HostPerformer::block()
     totals.frames += numSamples;
     if (bypassOn)
         ++totals.bypassedBlocks;
-    if (std::find (totals.blockSizesUsed.begin(), totals.blockSizesUsed.end(), numSamples) == totals.blockSizesUsed.end())
+    if (std::find (totals.blockSizesUsed.begin(), totals.blockSizesUsed.end(), numSamples)
+        == totals.blockSizesUsed.end())
         totals.blockSizesUsed.push_back (numSamples);
     projectTime += numSamples;
 

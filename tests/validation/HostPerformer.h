@@ -44,12 +44,13 @@ public:
 
     struct Options
     {
-        bool switchBypass = true;     // off: bypass stays off (its parameter is still sent every block)
+        bool switchBypass = true;       // off: bypass stays off (its parameter is still sent every block)
         int blocksBetweenRestores = 25; // 0: the performer never saves or restores state itself
     };
 
     HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned randomSeed);
-    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned randomSeed, Options options);
+    HostPerformer (vst3host::Vst3Instance& instance, double sampleRate, int numChannels, unsigned randomSeed,
+                   Options options);
 
     /** One block; a failure says what went wrong in which block. */
     testing::AssertionResult block();
@@ -88,7 +89,16 @@ private:
 };
 
 /** The sample rates a host may prepare at, and rates no host should send. */
-inline const std::vector<double> commonSampleRates { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
-inline const std::vector<double> absurdSampleRates { 0.0, 1.0, 100.0, 7999.0, 384001.0, 1.0e6, 1.0e9, -48000.0,
-                                               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+inline const std::vector<double> commonSampleRates { 8000.0,  22050.0, 44100.0,  48000.0,
+                                                     88200.0, 96000.0, 192000.0, 384000.0 };
+inline const std::vector<double> absurdSampleRates { 0.0,
+                                                     1.0,
+                                                     100.0,
+                                                     7999.0,
+                                                     384001.0,
+                                                     1.0e6,
+                                                     1.0e9,
+                                                     -48000.0,
+                                                     std::numeric_limits<double>::infinity(),
+                                                     std::numeric_limits<double>::quiet_NaN() };
 } // namespace validation

@@ -44,7 +44,8 @@ TEST_F (ValidationBundle, ManyInstancesComeAndGoOneAfterAnother)
         if (i % 3 == 0)
             continue;
 
-        const double rate = validation::commonSampleRates[static_cast<std::size_t> (i) % validation::commonSampleRates.size()];
+        const double rate =
+            validation::commonSampleRates[static_cast<std::size_t> (i) % validation::commonSampleRates.size()];
         ASSERT_EQ (instance->setupProcessing (rate, 512), kResultTrue);
         ASSERT_EQ (instance->activate(), kResultTrue);
         ASSERT_TRUE (processOneBlock (*instance, 512));
@@ -52,7 +53,8 @@ TEST_F (ValidationBundle, ManyInstancesComeAndGoOneAfterAnother)
     }
 
     RecordProperty ("instances", numInstances);
-    std::printf ("[ figures  ] %d instances created one after another, %d of them activated\n", numInstances, activated);
+    std::printf ("[ figures  ] %d instances created one after another, %d of them activated\n", numInstances,
+                 activated);
 }
 
 TEST_F (ValidationBundle, ManyInstancesLiveSideBySide)

@@ -32,7 +32,8 @@ std::int64_t framesOf (double seconds, double hostRate)
 
 /** One instance through one rate and layout: set up, activated, performed,
     deactivated. */
-testing::AssertionResult perform (vst3host::Vst3TestHost& host, double rate, const LayoutCase& layout, double seconds, unsigned randomSeed, RunStats& stats)
+testing::AssertionResult perform (vst3host::Vst3TestHost& host, double rate, const LayoutCase& layout, double seconds,
+                                  unsigned randomSeed, RunStats& stats)
 {
     const auto instance = host.createInstance();
     if (instance->setBusArrangements (layout.arrangement, layout.arrangement) != kResultTrue)

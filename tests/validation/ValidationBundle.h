@@ -27,9 +27,10 @@ protected:
         RecordProperty ("blocks", std::to_string (stats.blocks));
         RecordProperty ("frames", std::to_string (stats.frames));
         RecordProperty ("peak", std::to_string (stats.peak));
-        std::printf ("[ figures  ] %s: %lld blocks, %lld frames, sizes {%s}, %lld bypassed, %lld restores, %lld captures, peak %.3f\n",
-                     what.c_str(), static_cast<long long> (stats.blocks), static_cast<long long> (stats.frames), sizes.c_str(),
-                     static_cast<long long> (stats.bypassedBlocks), static_cast<long long> (stats.stateRestores),
-                     static_cast<long long> (stats.capturesRequested), static_cast<double> (stats.peak));
+        std::printf (
+            "[ figures  ] %s: %lld blocks, %lld frames, sizes {%s}, %lld bypassed, %lld restores, %lld captures, peak %.3f\n",
+            what.c_str(), static_cast<long long> (stats.blocks), static_cast<long long> (stats.frames), sizes.c_str(),
+            static_cast<long long> (stats.bypassedBlocks), static_cast<long long> (stats.stateRestores),
+            static_cast<long long> (stats.capturesRequested), static_cast<double> (stats.peak));
     }
 };

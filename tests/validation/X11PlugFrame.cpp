@@ -38,9 +38,9 @@ void X11HostWindow::prepareDisplay()
     static Display* const session = XOpenDisplay (nullptr);
     if (session != nullptr)
     {
-        for (const char* name : { "WM_STATE", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_CHANGE_STATE",
-                                  "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS",
-                                  "_NET_WORKAREA", "_NET_WM_PING" })
+        for (const char* name :
+             { "WM_STATE", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_CHANGE_STATE", "_NET_WM_STATE",
+               "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_PING" })
             XInternAtom (session, name, False);
         XSync (session, False);
     }
@@ -123,7 +123,8 @@ void X11PlugFrame::runFor (std::chrono::milliseconds duration)
         {
             if (timer.due > now)
                 continue;
-            const auto still = std::find_if (timers.begin(), timers.end(), [&] (const Timer& t) { return t.handler == timer.handler; });
+            const auto still = std::find_if (timers.begin(), timers.end(),
+                                             [&] (const Timer& t) { return t.handler == timer.handler; });
             if (still == timers.end())
                 continue;
             still->due = now + still->interval;
@@ -163,8 +164,9 @@ tresult PLUGIN_API X11PlugFrame::registerEventHandler (Linux::IEventHandler* han
 tresult PLUGIN_API X11PlugFrame::unregisterEventHandler (Linux::IEventHandler* handler)
 {
     const auto before = handlers.size();
-    handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
-                    handlers.end());
+    handlers.erase (
+        std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+        handlers.end());
     return handlers.size() < before ? kResultTrue : kResultFalse;
 }
 
@@ -180,8 +182,9 @@ tresult PLUGIN_API X11PlugFrame::registerTimer (Linux::ITimerHandler* handler, L
 tresult PLUGIN_API X11PlugFrame::unregisterTimer (Linux::ITimerHandler* handler)
 {
     const auto before = timers.size();
-    timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
-                  timers.end());
+    timers.erase (
+        std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+        timers.end());
     return timers.size() < before ? kResultTrue : kResultFalse;
 }
 } // namespace validation

@@ -21,7 +21,7 @@ using namespace Steinberg;
 using tarv::test::ModuleLibrary;
 
 using EntryFunction = bool (PLUGIN_API*)();
-using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
+using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
 
 const std::string bundlePath = TARV_VST3_BUNDLE_PATH;
 
@@ -63,13 +63,16 @@ struct ExpectedClass
 const std::array<ExpectedClass, 3> expectedClasses { {
     { "Audio Module Class",
       { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
-      "ABCDEF019182FAEB4172647841727476", "Fx|Delay" },
+      "ABCDEF019182FAEB4172647841727476",
+      "Fx|Delay" },
     { "Component Controller Class",
       { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
-      "ABCDEF011234ABCD4172647841727476", "Fx|Delay" },
+      "ABCDEF011234ABCD4172647841727476",
+      "Fx|Delay" },
     { "Plugin Compatibility Class",
       { 0x01, 0xEF, 0xCD, 0xAB, 0xDE, 0xC0, 0x0D, 0xF0, 0x41, 0x72, 0x64, 0x78, 0x41, 0x72, 0x74, 0x76 },
-      "ABCDEF01C0DEF00D4172647841727476", "" },
+      "ABCDEF01C0DEF00D4172647841727476",
+      "" },
 } };
 
 class WindowsModule : public testing::Test
@@ -267,7 +270,8 @@ TEST_F (WindowsModule, TheVersionRecordIsTheOnlyResource)
     std::vector<ULONG_PTR> types;
     EnumResourceTypesW (
         static_cast<HMODULE> (GetModuleHandleW (modulePath().c_str())),
-        [] (HMODULE, LPWSTR type, LONG_PTR list) -> BOOL {
+        [] (HMODULE, LPWSTR type, LONG_PTR list) -> BOOL
+        {
             reinterpret_cast<std::vector<ULONG_PTR>*> (list)->push_back (reinterpret_cast<ULONG_PTR> (type));
             return TRUE;
         },
@@ -278,7 +282,8 @@ TEST_F (WindowsModule, TheVersionRecordIsTheOnlyResource)
     std::vector<ULONG_PTR> names;
     EnumResourceNamesW (
         static_cast<HMODULE> (GetModuleHandleW (modulePath().c_str())), RT_VERSION,
-        [] (HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+        [] (HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL
+        {
             reinterpret_cast<std::vector<ULONG_PTR>*> (list)->push_back (reinterpret_cast<ULONG_PTR> (name));
             return TRUE;
         },

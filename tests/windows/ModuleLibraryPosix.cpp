@@ -5,8 +5,7 @@
 namespace tarv::test
 {
 
-ModuleLibrary::ModuleLibrary (const std::string& path)
-    : handle (dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))
+ModuleLibrary::ModuleLibrary (const std::string& path) : handle (dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
     if (handle == nullptr)
         openError = dlerror();
@@ -18,10 +17,7 @@ ModuleLibrary::~ModuleLibrary()
         dlclose (handle);
 }
 
-void* ModuleLibrary::symbol (const char* name) const
-{
-    return handle != nullptr ? dlsym (handle, name) : nullptr;
-}
+void* ModuleLibrary::symbol (const char* name) const { return handle != nullptr ? dlsym (handle, name) : nullptr; }
 
 std::string ModuleLibrary::binaryInBundle (const std::string& bundle)
 {

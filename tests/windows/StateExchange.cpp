@@ -54,7 +54,8 @@ public:
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto count = std::max<int64> (0, std::min<int64> (numBytes, static_cast<int64> (bytes.size()) - position));
+        const auto count =
+            std::max<int64> (0, std::min<int64> (numBytes, static_cast<int64> (bytes.size()) - position));
         std::memcpy (buffer, bytes.data() + position, static_cast<std::size_t> (count));
         position += count;
         if (numBytesRead != nullptr)
@@ -103,12 +104,11 @@ private:
 class Component
 {
 public:
-    explicit Component (const std::string& bundle)
-        : library (tarv::test::ModuleLibrary::binaryInBundle (bundle))
+    explicit Component (const std::string& bundle) : library (tarv::test::ModuleLibrary::binaryInBundle (bundle))
     {
         if (! library.isOpen())
             fail ("cannot load " + bundle + ": " + library.error());
-        using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
+        using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
         using EntryFunction = bool (PLUGIN_API*)();
         auto init = reinterpret_cast<EntryFunction> (library.symbol ("InitDll"));
         if (init == nullptr)
@@ -203,14 +203,15 @@ Bytes wrapped (const std::string& xml, std::uint32_t magic = 0x21324356)
 std::string offDefaultXml (const std::string& root = "TARV_STATE", const std::string& extra = {})
 {
     static const char* const params[][2] = {
-        { "capture", "0" }, { "start", "3" }, { "end", "5" }, { "sweep", "6.25" }, { "mix", "0.61" },
-        { "crush", "0.27" }, { "output", "-3.5" }, { "host", "0" }, { "tempo", "97.25" },
-        { "cutoff", "1234" }, { "drive", "0.33" }, { "chorus", "0.21" }, { "phaser", "0.17" },
-        { "delay", "0.41" }, { "room", "0.29" }, { "manualMode", "0" }, { "tighten", "43.25" },
-        { "decay", "35.5" }, { "filterMode", "2" }, { "resonance", "0.43" }, { "roomTime", "2.75" },
-        { "roomTone", "0.31" },
+        { "capture", "0" },     { "start", "3" },       { "end", "5" },        { "sweep", "6.25" },
+        { "mix", "0.61" },      { "crush", "0.27" },    { "output", "-3.5" },  { "host", "0" },
+        { "tempo", "97.25" },   { "cutoff", "1234" },   { "drive", "0.33" },   { "chorus", "0.21" },
+        { "phaser", "0.17" },   { "delay", "0.41" },    { "room", "0.29" },    { "manualMode", "0" },
+        { "tighten", "43.25" }, { "decay", "35.5" },    { "filterMode", "2" }, { "resonance", "0.43" },
+        { "roomTime", "2.75" }, { "roomTone", "0.31" },
     };
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " capture=\"0\" uiScale=\"1.125\"" + extra + ">";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " capture=\"0\" uiScale=\"1.125\"" + extra + ">";
     for (const auto& param : params)
         xml += std::string ("<PARAM id=\"") + param[0] + "\" value=\"" + param[1] + "\"/>";
     return xml + "</" + root + ">";
@@ -224,7 +225,8 @@ std::string offDefaultXml (const std::string& root = "TARV_STATE", const std::st
 std::string asSavedValue (const std::string& text)
 {
     char buffer[32];
-    std::snprintf (buffer, sizeof buffer, "%.6g", static_cast<double> (static_cast<float> (std::strtod (text.c_str(), nullptr))));
+    std::snprintf (buffer, sizeof buffer, "%.6g",
+                   static_cast<double> (static_cast<float> (std::strtod (text.c_str(), nullptr))));
     return buffer;
 }
 
@@ -236,7 +238,8 @@ std::string valuesOf (const Bytes& blob)
         Component::fail ("not a state");
     std::uint32_t size = 0;
     for (int i = 0; i < 4; ++i)
-        size |= static_cast<std::uint32_t> (static_cast<unsigned char> (blob[static_cast<std::size_t> (4 + i)])) << (8 * i);
+        size |= static_cast<std::uint32_t> (static_cast<unsigned char> (blob[static_cast<std::size_t> (4 + i)]))
+                << (8 * i);
     const auto length = std::min<std::size_t> (size, blob.size() - 8);
     std::string text (blob.data() + 8, length);
     text = text.substr (0, text.find ('\0'));
@@ -246,7 +249,8 @@ std::string valuesOf (const Bytes& blob)
     XML_SetUserData (parser, &lines);
     XML_SetElementHandler (
         parser,
-        [] (void* userData, const XML_Char* name, const XML_Char** attributes) {
+        [] (void* userData, const XML_Char* name, const XML_Char** attributes)
+        {
             std::string id, value, scale;
             for (int i = 0; attributes[i] != nullptr; i += 2)
             {
@@ -288,12 +292,14 @@ std::vector<HostileState> hostileStates()
 
     states.push_back ({ "empty", {} });
     for (std::size_t cut : { std::size_t (1), std::size_t (4), std::size_t (7), std::size_t (8), std::size_t (9) })
-        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
+        states.push_back (
+            { "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
     // A document cut anywhere before its last '>' is not well-formed XML.
     for (int step = 1; step < 16; ++step)
     {
         const auto cut = 8 + (closing - 8) * static_cast<std::size_t> (step) / 16;
-        states.push_back ({ "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
+        states.push_back (
+            { "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
     }
     states.push_back ({ "wrong magic", wrapped (offDefaultXml(), 0x21324357) });
     states.push_back ({ "wrong root", wrapped (offDefaultXml ("TARV_STATX")) });
@@ -327,7 +333,8 @@ std::vector<HostileState> hostileStates()
         deep.insert (inner, open + close);
         states.push_back ({ "deep nesting", wrapped (deep) });
     }
-    states.push_back ({ "oversized", wrapped (offDefaultXml ("TARV_STATE", " pad=\"" + std::string (300 * 1024, 'x') + "\"")) });
+    states.push_back (
+        { "oversized", wrapped (offDefaultXml ("TARV_STATE", " pad=\"" + std::string (300 * 1024, 'x') + "\"")) });
     {
         std::mt19937 random (12);
         Bytes noise (4096);

@@ -69,8 +69,8 @@ OutputFormat chooseOutputFormat (const juce::File& target, int requestedBits)
         for (int bits : format->getPossibleBitDepths())
             if (bits == 16 || bits == 24 || bits == 32)
                 depths.add (juce::String (bits));
-        throw RenderError ("cannot write " + juce::String (result.bitsPerSample) + "-bit " + result.formatName
-                           + " \"" + target.getFullPathName() + "\"; it takes --bits " + depths.joinIntoString (" or "));
+        throw RenderError ("cannot write " + juce::String (result.bitsPerSample) + "-bit " + result.formatName + " \""
+                           + target.getFullPathName() + "\"; it takes --bits " + depths.joinIntoString (" or "));
     }
 
     checkCanWrite (target);
@@ -79,7 +79,8 @@ OutputFormat chooseOutputFormat (const juce::File& target, int requestedBits)
 
 AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFormat& outputFormat, int numChannels,
                                   double sampleRate, std::optional<juce::int64> expectedLength)
-    : target (destination), file (destination)
+    : target (destination),
+      file (destination)
 {
     const auto format = writableFormatFor (target);
     jassert (format != nullptr);
@@ -87,8 +88,8 @@ AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFor
     const bool isAiff = dynamic_cast<juce::AiffAudioFormat*> (format.get()) != nullptr;
     const auto bytesPerFrame = numChannels * outputFormat.bitsPerSample / 8;
     if (isAiff && expectedLength.has_value() && *expectedLength * bytesPerFrame >= aiffMaxDataBytes)
-        throw RenderError ("cannot write AIFF \"" + target.getFullPathName() + "\": "
-                           + juce::String (static_cast<double> (*expectedLength) / sampleRate / 3600.0, 1)
+        throw RenderError ("cannot write AIFF \"" + target.getFullPathName()
+                           + "\": " + juce::String (static_cast<double> (*expectedLength) / sampleRate / 3600.0, 1)
                            + " hours of audio do not fit in AIFF's 4 GB; write a .wav (it becomes RF64) or a .flac");
 
     auto stream = file.lendStream();

@@ -149,8 +149,7 @@ juce::AudioBuffer<float> synthesiseDemo (double sampleRate)
         for (const auto& note : bassLine)
         {
             const int first = bar * stepsPerBar + note.step;
-            addBass (mix, stepStart (first), stepStart (first + note.lengthInSteps) - stepStart (first),
-                     note.midiNote);
+            addBass (mix, stepStart (first), stepStart (first + note.lengthInSteps) - stepStart (first), note.midiNote);
         }
 
     return buffer;

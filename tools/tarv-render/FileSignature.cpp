@@ -22,7 +22,10 @@ juce::String knownOtherFormat (const juce::MemoryBlock& bytes)
         return "an MP3 file";
     if (hasAt (bytes, 0, "OggS") && hasAt (bytes, 28, "OpusHead"))
         return "an Ogg Opus file";
-    if (hasAt (bytes, 0, "OggS") && hasAt (bytes, 28, "\x7f" "FLAC"))
+    if (hasAt (bytes, 0, "OggS")
+        && hasAt (bytes, 28,
+                  "\x7f"
+                  "FLAC"))
         return "an Ogg FLAC file";
     if (hasAt (bytes, 4, "ftyp"))
         return "an MP4 or M4A file";

@@ -85,7 +85,8 @@ private:
         for (int channel = 0; channel < numChannels; ++channel)
         {
             for (int i = 0; i < length; ++i)
-                scratch[static_cast<size_t> (i)] = static_cast<int> (static_cast<juce::uint32> (samples[channel][i]) << shift);
+                scratch[static_cast<size_t> (i)] =
+                    static_cast<int> (static_cast<juce::uint32> (samples[channel][i]) << shift);
             juce::FloatVectorOperations::convertFixedToFloat (pending.getWritePointer (channel), scratch.data(),
                                                               1.0f / static_cast<float> (0x7fffffff), length);
         }

@@ -48,7 +48,8 @@ class ReaderInput final : public InputFile
 {
 public:
     ReaderInput (Container kind, std::unique_ptr<juce::AudioFormatReader> juceReader, MissingByteCounter* counter)
-        : reader (std::move (juceReader)), pcmStream (counter)
+        : reader (std::move (juceReader)),
+          pcmStream (counter)
     {
         if (pcmStream == nullptr)
         {
@@ -62,8 +63,8 @@ public:
         // is read up to the end of the file, past 4 GB too.
         const juce::int64 fileBytes = pcmStream->getTotalLength();
         const juce::int64 holdsAtMost = fileBytes / bytesPerFrame();
-        const bool placeholderSize = kind == Container::wav
-                                     && reader->lengthInSamples == juce::int64 { 0xffffffff } / bytesPerFrame();
+        const bool placeholderSize =
+            kind == Container::wav && reader->lengthInSamples == juce::int64 { 0xffffffff } / bytesPerFrame();
         if (placeholderSize)
             reader->lengthInSamples = holdsAtMost;
         else
@@ -98,7 +99,10 @@ private:
         return got;
     }
 
-    juce::int64 bytesPerFrame() const { return std::max (1, static_cast<int> (reader->numChannels * reader->bitsPerSample / 8)); }
+    juce::int64 bytesPerFrame() const
+    {
+        return std::max (1, static_cast<int> (reader->numChannels * reader->bitsPerSample / 8));
+    }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     MissingByteCounter* pcmStream; // owned by reader; null for Ogg Vorbis
@@ -193,7 +197,8 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     if (input == nullptr)
     {
         if (announced != Container::unknown)
-            throw RenderError ("cannot read input \"" + name + "\": its first bytes announce " + containerName (announced)
+            throw RenderError ("cannot read input \"" + name + "\": its first bytes announce "
+                               + containerName (announced)
                                + ", but its header is damaged or it holds an encoding that tarv-render does not read; "
                                + describeLeadingBytes (firstBytes));
         throw RenderError ("cannot read input \"" + name + "\": it is not a WAV, AIFF, FLAC or Ogg Vorbis file; "

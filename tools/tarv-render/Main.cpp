@@ -43,8 +43,8 @@ std::vector<ScoreEntry> gatherScore (const CommandLineOptions& options)
             throw RenderError ("score \"" + file.getFullPathName() + "\" does not exist");
         juce::FileInputStream stream (file);
         if (! stream.openedOk())
-            throw RenderError ("cannot read score \"" + file.getFullPathName() + "\": "
-                               + stream.getStatus().getErrorMessage());
+            throw RenderError ("cannot read score \"" + file.getFullPathName()
+                               + "\": " + stream.getStatus().getErrorMessage());
         const auto fromFile = parseScore (stream.readEntireStreamAsString(), file.getFileName());
         entries.insert (entries.end(), fromFile.begin(), fromFile.end());
     }
@@ -118,16 +118,19 @@ void warnAboutCapturesThatStartedNoLoop (const RenderResult& result, double rate
         const auto& press = result.captures[i];
         if (! press.pressed)
             continue;
-        const auto until = i + 1 < result.captures.size() ? result.captures[i + 1].sample
-                                                           : std::numeric_limits<juce::int64>::max();
-        const bool looped = std::any_of (result.reports.begin(), result.reports.end(), [&] (const BlockReport& run)
-                                         { return run.start < until && run.start + run.numSamples > press.sample
-                                                  && run.loopMs > 0.0f; });
+        const auto until =
+            i + 1 < result.captures.size() ? result.captures[i + 1].sample : std::numeric_limits<juce::int64>::max();
+        const bool looped =
+            std::any_of (result.reports.begin(), result.reports.end(),
+                         [&] (const BlockReport& run) {
+                             return run.start < until && run.start + run.numSamples > press.sample && run.loopMs > 0.0f;
+                         });
         if (! looped)
             print (stderr, "tarv-render: warning: the capture at " + juce::String (press.sample / rate, 3)
-                               + " s started no loop" + (press.sample == 0 ? " (capture on in the first block waits "
-                                                                             "until capture has been off)"
-                                                                           : juce::String())
+                               + " s started no loop"
+                               + (press.sample == 0 ? " (capture on in the first block waits "
+                                                      "until capture has been off)"
+                                                    : juce::String())
                                + "\n");
     }
 }
@@ -173,9 +176,10 @@ int render (const CommandLineOptions& options)
     const bool plotting = options.plot.has_value();
 
     ProgressBar progress (! options.quiet, source.getExpectedLength(), rate);
-    const auto result = renderPerformance (processor, plotting ? static_cast<AudioSource&> (observedInput) : source,
-                                           plotting ? static_cast<AudioSink&> (writerAndPlot) : writer,
-                                           options.blockSize, cues, [&progress] (juce::int64 done) { progress.update (done); });
+    const auto result =
+        renderPerformance (processor, plotting ? static_cast<AudioSource&> (observedInput) : source,
+                           plotting ? static_cast<AudioSink&> (writerAndPlot) : writer, options.blockSize, cues,
+                           [&progress] (juce::int64 done) { progress.update (done); });
     progress.finish();
 
     if (const auto* file = input.getFile(); file != nullptr && file->endedEarly())
@@ -199,7 +203,8 @@ int render (const CommandLineOptions& options)
     if (plotting)
     {
         const auto subtitle = juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", "
-                              + juce::String (options.blockSize) + "-sample blocks, " + juce::String (seconds, 2) + " s";
+                              + juce::String (options.blockSize) + "-sample blocks, " + juce::String (seconds, 2)
+                              + " s";
         writePlot (*options.plot, { inputEnvelope, outputEnvelope, rate, result.reports, result.captures,
                                     "Ardyx TARV: " + inputName + " -> " + options.output.getFileName(), subtitle });
     }
@@ -207,8 +212,8 @@ int render (const CommandLineOptions& options)
     if (! options.quiet)
     {
         print (stdout, "Wrote " + options.output.getFullPathName() + " (" + juce::String (seconds, 2) + " s, "
-                           + juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", "
-                           + format.describe() + ")\n");
+                           + juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", " + format.describe()
+                           + ")\n");
         if (plotting)
             print (stdout, "Wrote " + options.plot->getFullPathName() + "\n");
     }

@@ -66,7 +66,8 @@ void checkCanWrite (const juce::File& requested)
     if (! folder.isDirectory())
         throw RenderError ("cannot write \"" + name + "\": folder \"" + folder.getFullPathName() + "\" does not exist");
     if (! folder.hasWriteAccess())
-        throw RenderError ("cannot write \"" + name + "\": folder \"" + folder.getFullPathName() + "\" is not writable");
+        throw RenderError ("cannot write \"" + name + "\": folder \"" + folder.getFullPathName()
+                           + "\" is not writable");
 }
 
 ReplacingFile::ReplacingFile (const juce::File& requested)

@@ -38,8 +38,8 @@ juce::String valuesOf (const juce::RangedAudioParameter& parameter)
         return "off, on";
 
     const auto& range = parameter.getNormalisableRange();
-    return plainValueToText (parameter, range.start) + " to " + plainValueToText (parameter, range.end)
-           + ", steps of " + plainValueToText (parameter, range.interval);
+    return plainValueToText (parameter, range.start) + " to " + plainValueToText (parameter, range.end) + ", steps of "
+           + plainValueToText (parameter, range.interval);
 }
 } // namespace
 

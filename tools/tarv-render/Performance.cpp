@@ -84,8 +84,8 @@ double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorV
     return juce::jlimit (30.0, 300.0, bpm);
 }
 
-std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters,
-                                     double sampleRate)
+std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries,
+                                     juce::AudioProcessorValueTreeState& parameters, double sampleRate)
 {
     const double bpm = scoreTempo (entries, parameters);
     std::vector<Cue> cues;

@@ -17,7 +17,7 @@ struct Cue
     juce::int64 sample = 0;
     juce::RangedAudioParameter* parameter = nullptr; // null: a host tempo change
     float plainValue = 0.0f;
-    std::optional<double> hostBpm;                   // with no parameter: none = no tempo reported
+    std::optional<double> hostBpm; // with no parameter: none = no tempo reported
     juce::String origin;
 };
 
@@ -32,8 +32,8 @@ inline constexpr double defaultHostBpm = 120.0;
     their written order). Beat times count at the score's tempo: the tempo
     the processor follows at time 0 once the entries at time 0 are applied.
     Throws RenderError naming the entry. */
-std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters,
-                                     double sampleRate);
+std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries,
+                                     juce::AudioProcessorValueTreeState& parameters, double sampleRate);
 
 /** The tempo at which the entries' beat times are counted. */
 double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorValueTreeState& parameters);

@@ -28,8 +28,9 @@ juce::String ProgressBar::describe (juce::int64 framesDone) const
     if (! total.has_value() || *total <= 0)
     {
         const auto seconds = static_cast<juce::int64> (static_cast<double> (framesDone) / sampleRate);
-        return "rendering: " + juce::String (seconds / 3600) + ":" + juce::String ((seconds / 60) % 60).paddedLeft ('0', 2)
-               + ":" + juce::String (seconds % 60).paddedLeft ('0', 2) + " of audio so far";
+        return "rendering: " + juce::String (seconds / 3600) + ":"
+               + juce::String ((seconds / 60) % 60).paddedLeft ('0', 2) + ":"
+               + juce::String (seconds % 60).paddedLeft ('0', 2) + " of audio so far";
     }
 
     const double fraction = juce::jlimit (0.0, 1.0, static_cast<double> (framesDone) / static_cast<double> (*total));

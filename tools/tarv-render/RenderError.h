@@ -13,8 +13,7 @@ namespace tarv::render
 class RenderError : public std::runtime_error
 {
 public:
-    explicit RenderError (const juce::String& message)
-        : std::runtime_error (message.toStdString()) {}
+    explicit RenderError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
 };
 
 /** A command line that cannot be understood; reported with a hint to --help. */

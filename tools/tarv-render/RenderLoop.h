@@ -32,10 +32,10 @@ struct CaptureMarker
 
 struct RenderResult
 {
-    juce::int64 length = 0;            // frames rendered: all the input there was
-    std::vector<BlockReport> reports;  // in order, covering [0, length)
+    juce::int64 length = 0;           // frames rendered: all the input there was
+    std::vector<BlockReport> reports; // in order, covering [0, length)
     std::vector<CaptureMarker> captures;
-    std::vector<Cue> unplayed;         // cues at or after the end of the input
+    std::vector<Cue> unplayed; // cues at or after the end of the input
 
     /** The report covering sample, which must lie in [0, length). */
     const BlockReport& reportAt (juce::int64 sample) const;
@@ -49,7 +49,6 @@ struct RenderResult
     setValueNotifyingHost as automation would. Each processed block goes to
     output; progress, if given, hears the frames done after every block. */
 RenderResult renderPerformance (TarvProcessor& processor, AudioSource& input, AudioSink& output, int blockSize,
-                                const std::vector<Cue>& cues,
-                                const std::function<void (juce::int64)>& progress = {});
+                                const std::vector<Cue>& cues, const std::function<void (juce::int64)>& progress = {});
 
 } // namespace tarv::render

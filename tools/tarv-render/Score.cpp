@@ -66,15 +66,15 @@ std::vector<ScoreEntry> parseScore (const juce::String& text, const juce::String
         if (line.isEmpty())
             continue;
 
-        const auto timeText = line.upToFirstOccurrenceOf (" ", false, false)
-                                  .upToFirstOccurrenceOf ("\t", false, false);
+        const auto timeText = line.upToFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf ("\t", false, false);
         const auto afterTime = line.substring (timeText.length()).trim();
-        const auto target = afterTime.upToFirstOccurrenceOf (" ", false, false)
-                                .upToFirstOccurrenceOf ("\t", false, false);
+        const auto target =
+            afterTime.upToFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf ("\t", false, false);
         const auto value = afterTime.substring (target.length()).trim();
 
         if (target.isEmpty() || value.isEmpty())
-            throw RenderError (origin + ": expected TIME PARAMETER VALUE (e.g. \"1.5 tighten 40\"), got \"" + line + "\"");
+            throw RenderError (origin + ": expected TIME PARAMETER VALUE (e.g. \"1.5 tighten 40\"), got \"" + line
+                               + "\"");
 
         ScoreEntry entry;
         if (! parseScoreTime (timeText, entry.time))

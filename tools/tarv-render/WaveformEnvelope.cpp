@@ -47,7 +47,8 @@ juce::Range<float> WaveformEnvelope::rangeOf (int channel, juce::int64 first, ju
     jassert (first >= 0 && first < length && last > first);
     const auto& lane = buckets[static_cast<size_t> (channel)];
     const auto begin = static_cast<size_t> (first / framesPerBucket);
-    const auto end = std::min (lane.size(), static_cast<size_t> ((std::min (last, length) + framesPerBucket - 1) / framesPerBucket));
+    const auto end =
+        std::min (lane.size(), static_cast<size_t> ((std::min (last, length) + framesPerBucket - 1) / framesPerBucket));
     auto range = lane[begin];
     for (size_t i = begin + 1; i < end; ++i)
         range = range.getUnionWith (lane[i]);

@@ -79,8 +79,8 @@ void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> area, const TimeA
 /** A min/max envelope per pixel column, the usual way to draw audio that
     has many samples per pixel. Stereo gets two lanes, left above right, as
     in a DAW's track view. */
-void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const WaveformEnvelope& audio,
-                   const TimeAxis& axis, const juce::String& name, double timeStep)
+void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const WaveformEnvelope& audio, const TimeAxis& axis,
+                   const juce::String& name, double timeStep)
 {
     drawPanelFrame (g, area, axis, timeStep, name);
 
@@ -108,7 +108,8 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const Wavefor
             // Full-scale labels sit inside their lane so neighbouring lanes' labels never touch.
             const float labelTop = level > 0.0f ? y - 2.0f : (level < 0.0f ? y - 14.0f : y - 8.0f);
             g.setColour (colours::mutedText);
-            g.drawText (juce::String (static_cast<int> (level)), juce::Rectangle<float> (area.getX() - 30.0f, labelTop, 24.0f, 16.0f),
+            g.drawText (juce::String (static_cast<int> (level)),
+                        juce::Rectangle<float> (area.getX() - 30.0f, labelTop, 24.0f, 16.0f),
                         juce::Justification::centredRight);
         }
         if (channel > 0)
@@ -302,7 +303,8 @@ juce::Image drawPlot (const PlotData& data)
     g.setFont (juce::Font (13.0f));
     g.setColour (colours::mutedText);
     for (double t = 0.0; t <= seconds + 1.0e-9; t += timeStep)
-        g.drawText (tickLabel (t, timeStep), juce::Rectangle<float> (axis.x (t) - 30.0f, loopArea.getBottom() + 4.0f, 60.0f, 16.0f),
+        g.drawText (tickLabel (t, timeStep),
+                    juce::Rectangle<float> (axis.x (t) - 30.0f, loopArea.getBottom() + 4.0f, 60.0f, 16.0f),
                     juce::Justification::centredTop);
     g.setFont (juce::Font (15.0f));
     g.drawText ("Time (s)", juce::Rectangle<float> (axis.left, loopArea.getBottom() + 26.0f, axis.width, 20.0f),

@@ -6,23 +6,24 @@
 #include <iostream>
 
 #if JUCE_LINUX
- #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 namespace
 {
 void printUsage()
 {
-    std::cerr << "usage: tarv-snapshot out.png [--scale S] [--size WxH] [--set id=value]... [--loop-ms MS] [--tempo BPM]\n"
-                 "                    [--watch SECONDS]\n"
-                 "  --scale    stored UI scale the editor opens at (0.6 to 1.25)\n"
-                 "  --size     resize the window afterwards, e.g. 900x700\n"
-                 "  --set      a parameter's plain value, e.g. decay=35 or capture=1\n"
-                 "  --loop-ms  the playing loop's length (0: no loop)\n"
-                 "  --tempo    the tempo of the last block\n"
-                 "  --watch    first show the editor in a window (needs a display) for this long,\n"
-                 "             with its refresh running, and print how often the window was painted\n"
-                 "             and the process's CPU time\n";
+    std::cerr
+        << "usage: tarv-snapshot out.png [--scale S] [--size WxH] [--set id=value]... [--loop-ms MS] [--tempo BPM]\n"
+           "                    [--watch SECONDS]\n"
+           "  --scale    stored UI scale the editor opens at (0.6 to 1.25)\n"
+           "  --size     resize the window afterwards, e.g. 900x700\n"
+           "  --set      a parameter's plain value, e.g. decay=35 or capture=1\n"
+           "  --loop-ms  the playing loop's length (0: no loop)\n"
+           "  --tempo    the tempo of the last block\n"
+           "  --watch    first show the editor in a window (needs a display) for this long,\n"
+           "             with its refresh running, and print how often the window was painted\n"
+           "             and the process's CPU time\n";
 }
 
 bool setParameter (TarvProcessor& processor, const juce::String& assignment)
@@ -48,9 +49,10 @@ public:
     explicit WindowManagerAtoms (bool needed) : display (needed ? XOpenDisplay (nullptr) : nullptr)
     {
         if (display != nullptr)
-            for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                      "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                      "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY", "_MOTIF_WM_HINTS" })
+            for (const char* name :
+                 { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                   "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL",
+                   "_NET_WM_WINDOW_TYPE_UTILITY", "_MOTIF_WM_HINTS" })
                 XInternAtom (display, name, False);
     }
 
@@ -72,11 +74,12 @@ struct WindowManagerAtoms
 
 /** The window a host would give the editor. The editor does not paint
     opaquely, so every repaint of any part of the window paints this first. */
-class CountingWindow : public juce::Component,
-                       private juce::Timer
+class CountingWindow : public juce::Component, private juce::Timer
 {
 public:
-    CountingWindow (juce::Component& editor, double seconds) : content (editor), watchMs (juce::roundToInt (seconds * 1000.0))
+    CountingWindow (juce::Component& editor, double seconds)
+        : content (editor),
+          watchMs (juce::roundToInt (seconds * 1000.0))
     {
         setSize (editor.getWidth(), editor.getHeight());
         addAndMakeVisible (content);

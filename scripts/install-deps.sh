@@ -33,7 +33,7 @@ for group in "$@"; do
                 clang-14 libclang-rt-14-dev
                 xvfb xauth
                 # The LV2 test host and the LV2 tools that check the bundle,
-                # with the LV2 specifications they check it against.
+                # with the LV2 schema files they check it against.
                 liblilv-dev lilv-utils lv2-dev sordi
                 # A JACK server for the standalone app's test, and xwininfo to
                 # look for its windows.

@@ -97,7 +97,7 @@ private:
     std::uint32_t controlInPort = 0, controlOutPort = 0;
     std::vector<float> controlPortValues; // one per port; only control ports use theirs
 
-    // Atom buffers are 64-bit aligned, as the atom specification requires.
+    // Atom buffers are 64-bit aligned, as LV2 atoms require.
     std::vector<std::uint64_t> eventsIn, eventsOut;
     LV2_Atom_Forge forge;
 };

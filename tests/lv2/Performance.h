@@ -42,7 +42,7 @@ Performance variedPerformance();
 
 /** Stereo input for frames [first, first + numFrames): a decaying tone burst
     on every beat at 120 BPM, a different pitch per channel, over quiet noise
-    from a fixed seed, so a capture finds onsets and the effects have
+    from a fixed random start, so a capture finds onsets and the effects have
     something to colour. */
 std::vector<std::vector<float>> inputBlock (std::int64_t first, int numFrames, double sampleRate);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The built LV2 bundle as the LV2 tools see it: lv2ls lists its URI, lv2info
-# describes it, and sord_validate, given Debian's lv2-dev specification
+# describes it, and sord_validate, given Debian's lv2-dev schema
 # files, finds nothing in its Turtle beyond the known findings that are the
 # framework generator's (listed with their reasons in the findings file).
 #
@@ -27,16 +27,16 @@ for expected in "$uri" "Name:              Ardyx TARV" "audio_in_1" "audio_out_2
     fi
 done
 
-mapfile -t specifications < <(dpkg -L lv2-dev | grep '\.ttl$')
-if [[ ${#specifications[@]} -eq 0 ]]; then
-    echo "no specification files from lv2-dev (scripts/install-deps.sh --tests installs it)" >&2
+mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$')
+if [[ ${#schemas[@]} -eq 0 ]]; then
+    echo "no schema files from lv2-dev (scripts/install-deps.sh --tests installs it)" >&2
     exit 1
 fi
 
 # One line per finding, "message | predicate | object": the subject is left
 # out, since it names a parameter or an anonymous node.
 # sord_validate's exit status counts the findings, so it is not checked.
-findings=$({ sord_validate "${specifications[@]}" "$bundle"/*.ttl 2>&1 || true; } | awk '
+findings=$({ sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true; } | awk '
     function flush() { if (message != "") print message " | " fields[2] " | " fields[3]; message = "" }
     /^(error|warning): / { flush(); message = $0; count = 0; next }
     /^Found / { flush(); next }

@@ -143,8 +143,21 @@ int main (int argc, char** argv)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     probe.playing = true;
 
+    // A graph that stops running (a client that stalls it) is a failure,
+    // not a wait without end: ten times the audio's own length at most.
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds (static_cast<long long> (10000.0 * static_cast<double> (probe.totalFrames) / jack_get_sample_rate (client)) + 1000);
     while (probe.framesDone.load() < probe.totalFrames)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            std::fprintf (stderr, "the JACK graph stopped after %zu of %zu frames\n", probe.framesDone.load(),
+                          probe.totalFrames);
+            jack_client_close (client);
+            return 2;
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
     jack_deactivate (client);
     jack_client_close (client);
 

@@ -1,5 +1,4 @@
-#include "AudioBenchmarks.h"
-#include "processor/TarvProcessor.h"
+#include "ProcessorDriver.h"
 
 // The whole block driver as a host calls it: parameter snapshot, tempo,
 // engine and publishing, at 48 kHz stereo in 64- and 512-frame blocks.
@@ -7,27 +6,12 @@ namespace
 {
 using namespace tarv::bench;
 
-struct ProcessorRig
+struct ProcessorRig : ProcessorDriver
 {
-    explicit ProcessorRig (int blockSize) : programme (benchRate), feeder (programme, blockSize), buffer (2, blockSize)
+    explicit ProcessorRig (int blockSize) : ProcessorDriver (benchRate, 8, blockSize)
     {
         processor.setRateAndBufferSizeDetails (benchRate, blockSize);
         processor.prepareToPlay (benchRate, blockSize);
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.parameterState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void block() noexcept
-    {
-        feeder.next();
-        buffer.copyFrom (0, 0, feeder.left(), feeder.size());
-        buffer.copyFrom (1, 0, feeder.right(), feeder.size());
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
 
     void play (double seconds) noexcept
@@ -35,12 +19,6 @@ struct ProcessorRig
         for (int i = 0; i < static_cast<int> (seconds * benchRate) / feeder.size(); ++i)
             block();
     }
-
-    TarvProcessor processor;
-    Programme programme;
-    BlockFeeder feeder;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
 };
 
 void timeBlocks (benchmark::State& state, ProcessorRig& rig)

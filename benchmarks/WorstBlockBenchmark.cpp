@@ -1,5 +1,5 @@
 #include "AudioBenchmarks.h"
-#include "processor/TarvProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <algorithm>
 #include <array>
@@ -52,9 +52,7 @@ class WorstBlockScript
 public:
     WorstBlockScript (double sampleRate, int blockSize)
         : rate (sampleRate),
-          programme (sampleRate, 2),
-          feeder (programme, blockSize),
-          buffer (2, blockSize),
+          driver (sampleRate, 2, blockSize),
           budgetSeconds (blockSize / sampleRate)
     {
     }
@@ -148,11 +146,7 @@ private:
 
     int seconds (double s) const { return std::max (1, static_cast<int> (s * rate) / feeder.size()); }
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.parameterState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { driver.set (id, value); }
 
     void play (int blocks)
     {
@@ -170,21 +164,12 @@ private:
         }
     }
 
-    void block() noexcept
-    {
-        feeder.next();
-        buffer.copyFrom (0, 0, feeder.left(), feeder.size());
-        buffer.copyFrom (1, 0, feeder.right(), feeder.size());
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-    }
+    void block() noexcept { driver.block(); }
 
     double rate;
-    TarvProcessor processor;
-    Programme programme;
-    BlockFeeder feeder;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
+    ProcessorDriver driver;
+    TarvProcessor& processor = driver.processor;
+    BlockFeeder& feeder = driver.feeder;
     double budgetSeconds;
     std::vector<TimedBlock> timings;
 };

@@ -37,9 +37,7 @@ if [ -f "$juce712/CMakeLists.txt" ]; then
         -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
     cmake --build "$juce712_dir" -j "$jobs"
     stage_done "JUCE 7.0.12 build"
-    # The standalone app ships on Debian's JUCE; on 7.0.12 its JACK run once
-    # stalled the graph, which is still being looked into.
-    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs" -LE "ardour|standalone"
+    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs" -LE ardour
     stage_done "JUCE 7.0.12 tests"
 else
     echo "== JUCE 7.0.12 stage skipped: $juce712 is absent"

@@ -58,11 +58,16 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [[ -f "$work/app.log" ]] && sed 's/^/    app: /' "$work/app.log" >&2
+    [[ -f "$work/jackd.log" ]] && sed 's/^/    jackd: /' "$work/jackd.log" >&2
     exit 1
 }
 
+# In synchronous mode a JACK server whose client misses the client timeout
+# (500 ms by default) never runs its graph again; on a busy machine without
+# real-time scheduling a client can be descheduled for that long, so the
+# timeout is 20 s.
 start_jack() {
-    jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    jackd --no-realtime --sync -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
     cat "$work/jackd.log" >&2

@@ -1,11 +1,13 @@
-// A JACK client that checks what the standalone app does with audio while
-// no loop plays: it finds the app's ports, connects itself in their place of
-// the system's, plays a signal that never repeats into the app's inputs and
-// records its outputs. While idle the app passes its input through, so the
-// recording must hold the signal bit for bit, one JACK period or more late.
+// Two JACK clients that check what the standalone app does with audio while
+// no loop plays: they find the app's ports and connect themselves on both
+// sides of it. The source plays a signal that never repeats into the app's
+// inputs; the sink records its outputs. While idle the app passes its input
+// through, so the recording must hold the signal bit for bit, some frames
+// late. Source, app and sink form a chain, not a loop through one client.
 //
 // Usage: tarv-jack-probe CLIENT SECONDS
-//   exits 0 if it is so, 1 if not, 2 if the app's ports never appeared.
+//   exits 0 if it is so, 1 if not, 2 if the app's ports never appeared or
+//   could not be connected, 3 if the graph stopped running.
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +26,19 @@ namespace
 {
 constexpr int numChannels = 2;
 
+/** What the two clients share. The sink records from the first period in
+    which `playing` is set; the source starts one period later, so nothing it
+    plays can pass before the sink listens. */
 struct Probe
 {
+    jack_client_t* sourceClient = nullptr;
+    jack_client_t* sinkClient = nullptr;
     jack_port_t* outputs[numChannels] {};
     jack_port_t* inputs[numChannels] {};
     std::vector<float> sent[numChannels], received[numChannels];
     std::atomic<bool> playing { false }; // off until every connection stands
-    std::atomic<std::size_t> framesDone { 0 };
+    bool sourceArmed = false;            // the source's own thread only
+    std::atomic<std::size_t> framesSent { 0 }, framesReceived { 0 };
     std::size_t totalFrames = 0;
 };
 
@@ -41,23 +51,39 @@ float signalAt (std::size_t frame, int channel)
     return static_cast<float> (static_cast<double> (state >> 8) / 16777216.0 - 0.5);
 }
 
-int process (jack_nframes_t numFrames, void* argument)
+// The buffers were sized before activation; nothing allocates in either
+// callback.
+int processSource (jack_nframes_t numFrames, void* argument)
 {
     auto& probe = *static_cast<Probe*> (argument);
-    const auto done = probe.framesDone.load();
-    const auto count = probe.playing ? std::min<std::size_t> (numFrames, probe.totalFrames - done) : 0;
+    const auto done = probe.framesSent.load();
+    const bool sounding = probe.sourceArmed;
+    probe.sourceArmed = probe.playing.load();
+    const auto count = sounding ? std::min<std::size_t> (numFrames, probe.totalFrames - done) : 0;
 
     for (int c = 0; c < numChannels; ++c)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (probe.outputs[c], numFrames));
-        const auto* in = static_cast<const float*> (jack_port_get_buffer (probe.inputs[c], numFrames));
         std::fill (out, out + numFrames, 0.0f);
-        // The buffers were sized before activation; nothing allocates here.
         std::copy (probe.sent[c].begin() + static_cast<std::ptrdiff_t> (done),
                    probe.sent[c].begin() + static_cast<std::ptrdiff_t> (done + count), out);
+    }
+    probe.framesSent.store (done + count);
+    return 0;
+}
+
+int processSink (jack_nframes_t numFrames, void* argument)
+{
+    auto& probe = *static_cast<Probe*> (argument);
+    const auto done = probe.framesReceived.load();
+    const auto count = probe.playing ? std::min<std::size_t> (numFrames, probe.totalFrames - done) : 0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (probe.inputs[c], numFrames));
         std::copy (in, in + count, probe.received[c].begin() + static_cast<std::ptrdiff_t> (done));
     }
-    probe.framesDone.store (done + count);
+    probe.framesReceived.store (done + count);
     return 0;
 }
 
@@ -76,13 +102,18 @@ int main (int argc, char** argv)
     }
     const std::string app = argv[1];
 
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // each line out before a timeout can kill us
+
+    Probe probe;
     jack_status_t status {};
-    jack_client_t* client = jack_client_open ("tarv-probe", JackNoStartServer, &status);
-    if (client == nullptr)
+    probe.sourceClient = jack_client_open ("tarv-probe-source", JackNoStartServer, &status);
+    probe.sinkClient = jack_client_open ("tarv-probe-sink", JackNoStartServer, &status);
+    if (probe.sourceClient == nullptr || probe.sinkClient == nullptr)
     {
         std::fprintf (stderr, "no JACK server (status 0x%x)\n", static_cast<unsigned> (status));
         return 2;
     }
+    auto* const client = probe.sourceClient; // for requests that need a client, whichever
 
     const std::string appInputs[] { app + ":in_1", app + ":in_2" };
     const std::string appOutputs[] { app + ":out_1", app + ":out_2" };
@@ -99,13 +130,26 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "the app's ports %s, %s, %s and %s never appeared\n", appInputs[0].c_str(),
                       appInputs[1].c_str(), appOutputs[0].c_str(), appOutputs[1].c_str());
-        jack_client_close (client);
         return 2;
     }
     std::printf ("ports: %s %s %s %s\n", appInputs[0].c_str(), appInputs[1].c_str(), appOutputs[0].c_str(),
                  appOutputs[1].c_str());
 
-    Probe probe;
+    // The app registers its ports before it activates its client, then
+    // connects them to the system's; the probe connects only after that.
+    const auto connectedByTheApp = [&]
+    {
+        for (const auto* names : { appInputs, appOutputs })
+            for (int c = 0; c < numChannels; ++c)
+                if (jack_port_connected (jack_port_by_name (client, names[c].c_str())) == 0)
+                    return false;
+        return true;
+    };
+    for (int tries = 0; tries < 100 && ! connectedByTheApp(); ++tries)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    if (! connectedByTheApp())
+        std::printf ("the app did not connect its ports to the system's; going on\n");
+
     probe.totalFrames = static_cast<std::size_t> (std::stod (argv[2]) * jack_get_sample_rate (client));
     for (int c = 0; c < numChannels; ++c)
     {
@@ -113,26 +157,27 @@ int main (int argc, char** argv)
         probe.received[c].assign (probe.totalFrames, 0.0f);
         for (std::size_t n = 0; n < probe.totalFrames; ++n)
             probe.sent[c][n] = signalAt (n, c);
-        probe.outputs[c] = jack_port_register (client, ("out_" + std::to_string (c + 1)).c_str(),
-                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        probe.inputs[c] = jack_port_register (client, ("in_" + std::to_string (c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+        const auto number = std::to_string (c + 1);
+        probe.outputs[c] = jack_port_register (probe.sourceClient, ("out_" + number).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsOutput, 0);
+        probe.inputs[c] = jack_port_register (probe.sinkClient, ("in_" + number).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                               JackPortIsInput, 0);
     }
-    jack_set_process_callback (client, process, &probe);
+    jack_set_process_callback (probe.sourceClient, processSource, &probe);
+    jack_set_process_callback (probe.sinkClient, processSink, &probe);
 
-    if (jack_activate (client) != 0)
+    if (jack_activate (probe.sourceClient) != 0 || jack_activate (probe.sinkClient) != 0)
         return 2;
 
+    // The app's inputs stay connected to the system's capture ports as well,
+    // which the dummy backend leaves silent: they hear the source's signal
+    // plus zeros, the signal itself. Leaving those connections alone keeps
+    // the app's set of active channels as it is; a change makes it rescan
+    // its devices, opening and closing JACK clients while ours run, and under
+    // such churn JACK 1.9.21's server can drop the wrong client from its
+    // graph.
     for (int c = 0; c < numChannels; ++c)
     {
-        // The app's inputs hear only the probe; JACK would sum the rest in.
-        if (const char** sources =
-                jack_port_get_all_connections (client, jack_port_by_name (client, appInputs[c].c_str())))
-        {
-            for (const char** source = sources; *source != nullptr; ++source)
-                jack_disconnect (client, *source, appInputs[c].c_str());
-            jack_free (sources);
-        }
         if (jack_connect (client, jack_port_name (probe.outputs[c]), appInputs[c].c_str()) != 0
             || jack_connect (client, appOutputs[c].c_str(), jack_port_name (probe.inputs[c])) != 0)
         {
@@ -143,26 +188,34 @@ int main (int argc, char** argv)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     probe.playing = true;
 
-    // A graph that stops running (a client that stalls it) is a failure,
-    // not a wait without end: ten times the audio's own length at most.
-    const auto deadline = std::chrono::steady_clock::now()
-                          + std::chrono::milliseconds (static_cast<long long> (10000.0 * static_cast<double> (probe.totalFrames) / jack_get_sample_rate (client)) + 1000);
-    while (probe.framesDone.load() < probe.totalFrames)
+    // A graph that stops running is reported as such, not waited on without
+    // end: ten seconds without a period recorded. A stalled server may not
+    // let its clients close either, so the probe leaves without closing them.
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (auto recorded = probe.framesReceived.load(); recorded < probe.totalFrames;
+         recorded = probe.framesReceived.load())
     {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            std::fprintf (stderr, "the JACK graph stopped after %zu of %zu frames\n", probe.framesDone.load(),
-                          probe.totalFrames);
-            jack_client_close (client);
-            return 2;
-        }
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        const auto now = std::chrono::steady_clock::now();
+        if (probe.framesReceived.load() != recorded)
+            lastProgress = now;
+        else if (now - lastProgress > std::chrono::seconds (10))
+        {
+            std::fprintf (stderr, "the JACK graph stopped: %zu of %zu frames played, %zu recorded\n",
+                          probe.framesSent.load(), probe.totalFrames, probe.framesReceived.load());
+            std::fflush (stderr);
+            std::_Exit (3);
+        }
     }
-    jack_deactivate (client);
-    jack_client_close (client);
+    for (auto* each : { probe.sourceClient, probe.sinkClient })
+    {
+        jack_deactivate (each);
+        jack_client_close (each);
+    }
 
-    // The signal comes back some periods late (the loop through the probe
-    // adds one); find the delay, then compare every frame after it.
+    // The signal comes back some frames late (at least the period the
+    // source waits for the sink); find the delay, then compare every frame
+    // after it.
     const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     const std::size_t maxDelay = probe.totalFrames / 4;
     for (std::size_t delay = 0; delay < maxDelay; ++delay)

@@ -21,7 +21,7 @@ work=$(mktemp -d)
 export HOME="$work/home"
 mkdir -p "$HOME/.config"
 settings="$HOME/.config/Ardyx TARV.settings"
-export JACK_DEFAULT_SERVER="tarv-test-$$" JACK_NO_START_SERVER=1
+export JACK_NO_START_SERVER=1
 
 jackd_pid="" xvfb_pid="" app_pid="" authority=""
 ends_within_10s() {
@@ -62,11 +62,15 @@ fail() {
     exit 1
 }
 
-# In synchronous mode a JACK server whose client misses the client timeout
-# (500 ms by default) never runs its graph again; on a busy machine without
-# real-time scheduling a client can be descheduled for that long, so the
-# timeout is 20 s.
+# start_jack N: a server of its own for each case, so no client name is
+# ever used twice on one server. The names are fixed: JACK's registry of
+# servers has eight places and frees one only when its server ends cleanly
+# or another of the same name starts. In synchronous mode a server whose
+# client misses the client timeout (500 ms by default) never runs its graph
+# again; on a busy machine without real-time scheduling a client can be
+# descheduled for that long, so the timeout is 20 s.
 start_jack() {
+    export JACK_DEFAULT_SERVER="tarv-test-$1"
     jackd --no-realtime --sync -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
@@ -102,12 +106,43 @@ quit_app() {
     return 0
 }
 
-passes_audio_through() {
-    "$probe" "$client" 3 || fail "the probe found the app's ports missing or its output not its input"
-    kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
+# window_shown TITLE: waits up to 20 s for a window so named on the app's
+# display.
+window_shown() {
+    for _ in $(seq 200); do
+        XAUTHORITY=$authority xwininfo -display "$display" -root -tree 2>/dev/null | grep -Fq "\"$1\"" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
-start_jack
+# plays_case N: starts server N and the app on it, and checks that audio
+# played into the app comes out as it went in. JACK 1.9.21's server, while
+# clients open and close around it, can drop a healthy client from its
+# graph, which then never runs again; the probe reports a stopped graph
+# apart (status 3) and the case starts again on a new server, twice at most.
+# A graph that stops every time is a failure.
+plays_case() {
+    local attempt status
+    for attempt in 1 2 3; do
+        start_jack "$1"
+        start_app
+        # The app opens its audio device (and its JACK client, more than
+        # once) after it shows its window; the probe's clients come after.
+        window_shown "$client" || fail "the app's window never appeared"
+        sleep 2
+        "$probe" "$client" 3
+        status=$?
+        (( status == 3 )) || break
+        echo "the JACK graph stopped (attempt $attempt); the case starts again on a new server"
+        sed 's/^/    jackd: /' "$work/jackd.log"
+        stop_display
+        stop "$jackd_pid"
+        jackd_pid=""
+    done
+    (( status == 0 )) || fail "the probe found the app's ports missing or its output not its input"
+    kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
+}
 
 echo "== a settings file that selects JACK"
 cat > "$settings" <<'XML'
@@ -119,16 +154,15 @@ cat > "$settings" <<'XML'
   </VALUE>
 </PROPERTIES>
 XML
-start_app
-passes_audio_through
+plays_case 1
 quit_app
 jack_lsp | grep -Fq "$client:" && fail "the app's JACK ports outlived it"
 grep -q 'name="filterState"' "$settings" || fail "the app did not save its state on SIGTERM"
+stop "$jackd_pid"
 
 echo "== a settings file that does not parse"
 printf '<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP deviceType=\x01\xff' > "$settings"
-start_app
-passes_audio_through
+plays_case 2
 quit_app
 
 echo "== no JACK server and no ALSA device"
@@ -139,12 +173,7 @@ rm -f "$settings"
 : > "$work/no-devices.conf"
 export ALSA_CONFIG_PATH="$work/no-devices.conf"
 start_app
-shown=""
-for _ in $(seq 200); do
-    if XAUTHORITY=$authority xwininfo -display "$display" -root -tree 2>/dev/null | grep -Fq '"Audio/MIDI Settings"'; then shown=yes; break; fi
-    sleep 0.1
-done
-[[ -n "$shown" ]] || fail "no audio settings dialog appeared"
+window_shown "Audio/MIDI Settings" || fail "no audio settings dialog appeared"
 sleep 1
 quit_app
 

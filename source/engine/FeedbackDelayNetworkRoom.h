@@ -45,8 +45,11 @@ public:
     /** One frame's glide of the loop gains; reports whether one moved. */
     bool glideGains (float coefficient) noexcept;
 
-    /** One stereo frame in place: wet in 0..1, tone in 0..1. */
-    void process (std::array<float, 2>& frame, float tone, float wet) noexcept;
+    /** One stereo frame: wet in 0..1, tone in 0..1. The frame goes in and
+        out by value, in registers: the compiler keeps this call out of
+        line, and a frame stored as two floats and reloaded as one pair
+        would stall on the failed store forwarding. */
+    std::array<float, 2> process (std::array<float, 2> frame, float tone, float wet) noexcept;
 
     /** Moves every position as numFrames calls of process() would. */
     void skip (int numFrames) noexcept;
@@ -103,8 +106,8 @@ private:
     LazyLineClear lineClear;
 };
 
-// Defined here so that the chain's frame loop inlines it.
-inline void FeedbackDelayNetworkRoom::process (std::array<float, 2>& frame, float tone, float wet) noexcept
+inline std::array<float, 2> FeedbackDelayNetworkRoom::process (std::array<float, 2> frame, float tone,
+                                                                float wet) noexcept
 {
     lineClear.beforeFrames (1, longestLine(), delayLines, diffuserLines);
 
@@ -163,8 +166,7 @@ inline void FeedbackDelayNetworkRoom::process (std::array<float, 2>& frame, floa
         positions[j] = effects_detail::nextPosition (pos, delayLines[j].size());
     }
 
-    frame[0] = yL + 0.35f * wet * wL;
-    frame[1] = yR + 0.35f * wet * wR;
+    return { yL + 0.35f * wet * wL, yR + 0.35f * wet * wR };
 }
 
 } // namespace tarv

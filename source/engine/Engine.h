@@ -45,7 +45,8 @@ private:
     Effects effectsChain;
 
     // Recording, capture and release (EngineRecording.cpp)
-    void recordFrame (float inLeft, float inRight) noexcept;
+    void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
+    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
     void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;
     void alignToOnset (int valid) noexcept;
     void endLoop() noexcept;

@@ -107,7 +107,7 @@ private:
 };
 
 inline std::array<float, 2> FeedbackDelayNetworkRoom::process (std::array<float, 2> frame, float tone,
-                                                                float wet) noexcept
+                                                               float wet) noexcept
 {
     lineClear.beforeFrames (1, longestLine(), delayLines, diffuserLines);
 

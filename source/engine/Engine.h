@@ -46,7 +46,6 @@ private:
 
     // Recording, capture and release (EngineRecording.cpp)
     void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
-    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
     void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;
     void alignToOnset (int valid) noexcept;
     void endLoop() noexcept;
@@ -71,6 +70,7 @@ private:
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
     bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
     bool blockerStandsStill() const noexcept;
+    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;

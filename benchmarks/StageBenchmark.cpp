@@ -115,7 +115,7 @@ void stageRoom (benchmark::State& state)
     room.prepare (benchRate);
     const auto s = everyEffect();
     room.setDecayTime (s.roomTime);
-    timeStage (state, [&] (std::array<float, 2>& x, int) { room.process (x, s.roomTone, 1.0f); });
+    timeStage (state, [&] (std::array<float, 2>& x, int) { x = room.process (x, s.roomTone, 1.0f); });
 }
 } // namespace
 

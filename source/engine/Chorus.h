@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EffectsDetail.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,5 +38,24 @@ private:
     Lines delayLines;
     std::uint64_t writePosition = 0;
 };
+
+// Defined here so that the chain's frame loop inlines it.
+inline void Chorus::process (std::array<float, 2>& frame, const std::array<double, 2>& sine, float amount) noexcept
+{
+    const auto length = delayLines[0].size();
+    const auto write = static_cast<std::size_t> (writePosition);
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        float* line = delayLines[c].data();
+        line[write] = frame[c];
+        const double delay = (0.014 + 0.004 * sine[c]) * sampleRate;
+        double readPosition = static_cast<double> (write) - delay;
+        if (readPosition < 0.0)
+            readPosition = readPosition + static_cast<double> (length);
+        const float delayed = effects_detail::readInterpolated (line, length, readPosition);
+        frame[c] = frame[c] * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
+    }
+    writePosition = effects_detail::nextPosition (write, length);
+}
 
 } // namespace tarv

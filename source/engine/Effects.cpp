@@ -89,9 +89,8 @@ void Effects::processFrame (std::array<float, 2>& frame) noexcept
     // recursion standing still; then the frames after it repeat it.
     const bool zeroInput = bitsOf (frame[0]) == 0 && bitsOf (frame[1]) == 0;
     const bool watched = zeroInput && glidesSettled && linesUniform;
-    RecursionStates before;
     if (watched)
-        before = recursionStates();
+        watchedStart = recursionStates();
 
     chain.oscillator.advance();
 
@@ -112,11 +111,11 @@ void Effects::processFrame (std::array<float, 2>& frame) noexcept
     const std::uint32_t phaserInputs = bitsOf (frame[0]) | bitsOf (frame[1]);
     chain.phaser.process (frame, allpass, current.phaser);
     chain.delay.process (frame, current.delay);
-    chain.room.process (frame, current.roomTone, current.room);
+    frame = chain.room.process (frame, current.roomTone, current.room);
 
     // Only zero frames can lead into silence; any other frame starts the count again.
     if (zeroInput)
-        noteZeroFrame (watched, before, phaserInputs, frame);
+        noteZeroFrame (watched, watchedStart, phaserInputs, frame);
     else
         forgetZeroFrames();
 }

@@ -142,6 +142,10 @@ private:
     int silentPeriod = 1;
     int silentNext = 0;
 
+    // The recursion states at the start of the last watched frame; a
+    // member, not a local, so that unwatched frames do not clear it.
+    RecursionStates watchedStart;
+
     // The last zero frame that met every condition of a cycle: its starting
     // states and its output, for a cycle of two frames.
     bool previousQualified = false;

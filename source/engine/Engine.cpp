@@ -8,6 +8,15 @@
 namespace tarv
 {
 
+namespace
+{
+/** One output sample: the dry input and the wet chain crossfaded, then the output gain. */
+inline float mixedOutput (float dry, float wetSample, float wet, float gain) noexcept
+{
+    return ((1.0f - wet) * dry + wet * wetSample) * gain;
+}
+} // namespace
+
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -135,6 +144,13 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     const bool smoothersStill = smoothersStandStill (block, gateTarget);
     const bool blockerStill = chainSilent && blockerStandsStill();
 
+    if (! looping && smoothersStill && blockerStill)
+    {
+        passThroughWhileRecording (left, right, numSamples);
+        effectsChain.skipSilentFrames (numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Read both inputs before writing: left and right may share one buffer.
@@ -179,15 +195,44 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         }
 
         const float wet = smoothedMix * gate;
-        left[i] = ((1.0f - wet) * inLeft + wet * wetFrame[0]) * smoothedGain;
-        right[i] = ((1.0f - wet) * inRight + wet * wetFrame[1]) * smoothedGain;
+        left[i] = mixedOutput (inLeft, wetFrame[0], wet, smoothedGain);
+        right[i] = mixedOutput (inRight, wetFrame[1], wet, smoothedGain);
 
         if (! looping)
-            recordFrame (inLeft, inRight);
+            recordFrames (&inLeft, &inRight, 1);
     }
 
     if (chainSilent)
         effectsChain.skipSilentFrames (numSamples);
+}
+
+void Engine::passThroughWhileRecording (float* left, float* right, int numSamples) noexcept
+{
+    // Only the input changes from frame to frame: the gate, the glides and
+    // the DC blocker's output stand still. The inputs are recorded a run at
+    // a time after the run's output is written.
+    const float wet = smoothedMix * gate;
+    const float gain = smoothedGain;
+    const auto wetFrame = dcOutput;
+
+    constexpr int runLength = 64;
+    std::array<float, runLength> inLeft, inRight;
+    for (int first = 0; first < numSamples; first += runLength)
+    {
+        const int count = std::min (runLength, numSamples - first);
+        float* const outLeft = left + first;
+        float* const outRight = right + first;
+        for (int i = 0; i < count; ++i)
+        {
+            // Read both inputs before writing: left and right may share one buffer.
+            const auto r = static_cast<std::size_t> (i);
+            inLeft[r] = detail::usableOrZero (outLeft[i]);
+            inRight[r] = detail::usableOrZero (outRight[i]);
+            outLeft[i] = mixedOutput (inLeft[r], wetFrame[0], wet, gain);
+            outRight[i] = mixedOutput (inRight[r], wetFrame[1], wet, gain);
+        }
+        recordFrames (inLeft.data(), inRight.data(), count);
+    }
 }
 
 bool Engine::smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept

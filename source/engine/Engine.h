@@ -45,7 +45,7 @@ private:
     Effects effectsChain;
 
     // Recording, capture and release (EngineRecording.cpp)
-    void recordFrame (float inLeft, float inRight) noexcept;
+    void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
     void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;
     void alignToOnset (int valid) noexcept;
     void endLoop() noexcept;
@@ -70,6 +70,7 @@ private:
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
     bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
     bool blockerStandsStill() const noexcept;
+    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;

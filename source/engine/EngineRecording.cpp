@@ -18,31 +18,52 @@ int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, i
 }
 } // namespace
 
-void Engine::recordFrame (float inLeft, float inRight) noexcept
+void Engine::recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept
 {
-    ringLeft[static_cast<std::size_t> (writeIndex)] = inLeft;
-    ringRight[static_cast<std::size_t> (writeIndex)] = inRight;
+    // The counters live in locals for the run: the ring stores are floats,
+    // as are members, and would force a reload of every member per frame.
+    float* const slotsLeft = ringLeft.data();
+    float* const slotsRight = ringRight.data();
+    const auto numEnergyFrames = static_cast<int> (frames.size());
+    int index = writeIndex;
+    int fill = frameFill;
+    int start = frameStart;
+    int slot = frameSlot;
+    std::uint64_t total = totalRecorded;
+    double energySum = frameEnergySum;
 
-    if (frameFill == 0)
-        frameStart = writeIndex;
-
-    ++frameFill;
-    ++totalRecorded;
-    const double l = inLeft;
-    const double r = inRight;
-    frameEnergySum += (l * l + r * r) * 0.5;
-
-    if (frameFill >= frameLength)
+    for (int i = 0; i < numFrames; ++i)
     {
-        frames[static_cast<std::size_t> (frameSlot)] = { totalRecorded, frameStart,
-                                                         static_cast<float> (frameEnergySum / frameFill) };
-        frameSlot = detail::wrapIndex (frameSlot + 1, static_cast<int> (frames.size()));
-        frameFill = 0;
-        frameEnergySum = 0.0;
+        slotsLeft[static_cast<std::size_t> (index)] = inLeft[i];
+        slotsRight[static_cast<std::size_t> (index)] = inRight[i];
+
+        if (fill == 0)
+            start = index;
+
+        ++fill;
+        ++total;
+        const double l = inLeft[i];
+        const double r = inRight[i];
+        energySum += (l * l + r * r) * 0.5;
+
+        if (fill >= frameLength)
+        {
+            frames[static_cast<std::size_t> (slot)] = { total, start, static_cast<float> (energySum / fill) };
+            slot = detail::wrapIndex (slot + 1, numEnergyFrames);
+            fill = 0;
+            energySum = 0.0;
+        }
+
+        index = detail::wrapIndex (index + 1, capacity);
     }
 
-    writeIndex = detail::wrapIndex (writeIndex + 1, capacity);
-    recordedCount = std::min (recordedCount + 1, capacity);
+    writeIndex = index;
+    frameFill = fill;
+    frameStart = start;
+    frameSlot = slot;
+    totalRecorded = total;
+    frameEnergySum = energySum;
+    recordedCount = std::min (recordedCount + numFrames, capacity);
 }
 
 void Engine::startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept

@@ -75,80 +75,14 @@ bool FeedbackDelayNetworkRoom::glideGains (float coefficient) noexcept
     return moved;
 }
 
-float FeedbackDelayNetworkRoom::dampingCoefficient (float tone) noexcept
+float FeedbackDelayNetworkRoom::recomputeDamping (float tone) noexcept
 {
-    if (! (dampingKnown && sameBits (toneKey, tone)))
-    {
-        // Damping corner from 1000 Hz (tone 0) to 12000 Hz (tone 1).
-        const double pole = std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (tone)) / sampleRate);
-        dampingValue = static_cast<float> (1.0 - pole);
-        dampingKnown = true;
-        toneKey = tone;
-    }
+    // Damping corner from 1000 Hz (tone 0) to 12000 Hz (tone 1).
+    const double pole = std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (tone)) / sampleRate);
+    dampingValue = static_cast<float> (1.0 - pole);
+    dampingKnown = true;
+    toneKey = tone;
     return dampingValue;
-}
-
-void FeedbackDelayNetworkRoom::process (std::array<float, 2>& frame, float tone, float wet) noexcept
-{
-    lineClear.beforeFrames (1, longestLine(), delayLines, diffuserLines);
-
-    // Input diffusion: two Schroeder allpasses in series per side.
-    auto diffuse = [this] (std::size_t k, float in) noexcept
-    {
-        float* line = diffuserLines[k].data();
-        const auto pos = static_cast<std::size_t> (diffuserPos[k]);
-        const float out = line[pos] - 0.65f * in;
-        line[pos] = in + 0.65f * out;
-        diffuserPos[k] = nextPosition (pos, diffuserLines[k].size());
-        return out;
-    };
-
-    const float yL = frame[0];
-    const float yR = frame[1];
-    const float uL = diffuse (2, diffuse (0, yL));
-    const float uR = diffuse (3, diffuse (1, yR));
-
-    const float b = dampingCoefficient (tone);
-
-    std::array<float, numLines> d;
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        const float r = delayLines[j][static_cast<std::size_t> (positions[j])];
-        damping[j] = damping[j] + (r - damping[j]) * b;
-        d[j] = damping[j];
-    }
-
-    const float wL = d[0] + d[2] - d[4] + d[6];
-    const float wR = d[1] - d[3] + d[5] + d[7];
-
-    // Feedback matrix: unnormalised Hadamard (Sylvester order) by a fast
-    // Walsh-Hadamard transform in three passes of spans 1, 2 and 4, each
-    // butterfly (a, b) -> (a + b, a - b); scaled by 1/sqrt(8) below.
-    auto h = d;
-    auto butterfly = [&h] (std::size_t first, std::size_t second) noexcept
-    {
-        const float p = h[first];
-        const float q = h[second];
-        h[first] = p + q;
-        h[second] = p - q;
-    };
-    butterfly (0, 1), butterfly (2, 3), butterfly (4, 5), butterfly (6, 7);
-    butterfly (0, 2), butterfly (1, 3), butterfly (4, 6), butterfly (5, 7);
-    butterfly (0, 4), butterfly (1, 5), butterfly (2, 6), butterfly (3, 7);
-
-    const float eL = 0.18f * uL;
-    const float eR = 0.18f * uR;
-    const std::array<float, numLines> injection { eL, eR, -eL, -eR, eL, eR, -eL, -eR };
-
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        const auto pos = static_cast<std::size_t> (positions[j]);
-        delayLines[j][pos] = h[j] * 0.35355338f * gain[j] + injection[j];
-        positions[j] = nextPosition (pos, delayLines[j].size());
-    }
-
-    frame[0] = yL + 0.35f * wet * wL;
-    frame[1] = yR + 0.35f * wet * wR;
 }
 
 void FeedbackDelayNetworkRoom::skip (int numFrames) noexcept

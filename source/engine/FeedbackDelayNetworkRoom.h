@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectsDetail.h"
 #include "LazyLineClear.h"
 
 #include <array>
@@ -44,8 +45,11 @@ public:
     /** One frame's glide of the loop gains; reports whether one moved. */
     bool glideGains (float coefficient) noexcept;
 
-    /** One stereo frame in place: wet in 0..1, tone in 0..1. */
-    void process (std::array<float, 2>& frame, float tone, float wet) noexcept;
+    /** One stereo frame: wet in 0..1, tone in 0..1. The frame goes in and
+        out by value, in registers: the compiler keeps this call out of
+        line, and a frame stored as two floats and reloaded as one pair
+        would stall on the failed store forwarding. */
+    std::array<float, 2> process (std::array<float, 2> frame, float tone, float wet) noexcept;
 
     /** Moves every position as numFrames calls of process() would. */
     void skip (int numFrames) noexcept;
@@ -76,7 +80,11 @@ public:
     }
 
 private:
-    float dampingCoefficient (float tone) noexcept;
+    float dampingCoefficient (float tone) noexcept
+    {
+        return dampingKnown && effects_detail::sameBits (toneKey, tone) ? dampingValue : recomputeDamping (tone);
+    }
+    float recomputeDamping (float tone) noexcept;
     std::size_t longestLine() const noexcept { return delayLines[numLines - 1].size(); }
 
     double sampleRate = 48000.0;
@@ -97,5 +105,68 @@ private:
 
     LazyLineClear lineClear;
 };
+
+inline std::array<float, 2> FeedbackDelayNetworkRoom::process (std::array<float, 2> frame, float tone,
+                                                               float wet) noexcept
+{
+    lineClear.beforeFrames (1, longestLine(), delayLines, diffuserLines);
+
+    // Input diffusion: two Schroeder allpasses in series per side.
+    auto diffuse = [this] (std::size_t k, float in) noexcept
+    {
+        float* line = diffuserLines[k].data();
+        const auto pos = static_cast<std::size_t> (diffuserPos[k]);
+        const float out = line[pos] - 0.65f * in;
+        line[pos] = in + 0.65f * out;
+        diffuserPos[k] = effects_detail::nextPosition (pos, diffuserLines[k].size());
+        return out;
+    };
+
+    const float yL = frame[0];
+    const float yR = frame[1];
+    const float uL = diffuse (2, diffuse (0, yL));
+    const float uR = diffuse (3, diffuse (1, yR));
+
+    const float b = dampingCoefficient (tone);
+
+    std::array<float, numLines> d;
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const float r = delayLines[j][static_cast<std::size_t> (positions[j])];
+        damping[j] = damping[j] + (r - damping[j]) * b;
+        d[j] = damping[j];
+    }
+
+    const float wL = d[0] + d[2] - d[4] + d[6];
+    const float wR = d[1] - d[3] + d[5] + d[7];
+
+    // Feedback matrix: unnormalised Hadamard (Sylvester order) by a fast
+    // Walsh-Hadamard transform in three passes of spans 1, 2 and 4, each
+    // butterfly (a, b) -> (a + b, a - b); scaled by 1/sqrt(8) below.
+    auto h = d;
+    auto butterfly = [&h] (std::size_t first, std::size_t second) noexcept
+    {
+        const float p = h[first];
+        const float q = h[second];
+        h[first] = p + q;
+        h[second] = p - q;
+    };
+    butterfly (0, 1), butterfly (2, 3), butterfly (4, 5), butterfly (6, 7);
+    butterfly (0, 2), butterfly (1, 3), butterfly (4, 6), butterfly (5, 7);
+    butterfly (0, 4), butterfly (1, 5), butterfly (2, 6), butterfly (3, 7);
+
+    const float eL = 0.18f * uL;
+    const float eR = 0.18f * uR;
+    const std::array<float, numLines> injection { eL, eR, -eL, -eR, eL, eR, -eL, -eR };
+
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const auto pos = static_cast<std::size_t> (positions[j]);
+        delayLines[j][pos] = h[j] * 0.35355338f * gain[j] + injection[j];
+        positions[j] = effects_detail::nextPosition (pos, delayLines[j].size());
+    }
+
+    return { yL + 0.35f * wet * wL, yR + 0.35f * wet * wR };
+}
 
 } // namespace tarv

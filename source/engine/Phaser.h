@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EffectsDetail.h"
+
 #include <array>
+#include <cmath>
 
 namespace tarv
 {
@@ -15,7 +18,11 @@ public:
     using State = std::array<std::array<float, 4>, 2>;
     using Coefficients = std::array<float, 2>;
 
-    void prepare (double newSampleRate) noexcept;
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        reset();
+    }
     void reset() noexcept { stages = State {}; }
 
     /** Each channel's allpass coefficient for the oscillator's sine; it
@@ -32,5 +39,34 @@ private:
     double sampleRate = 48000.0;
     State stages {};
 };
+
+// Defined here so that the chain's frame loop inlines them.
+inline Phaser::Coefficients Phaser::coefficients (const std::array<double, 2>& sine) const noexcept
+{
+    Coefficients allpass;
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const double centreHz = 600.0 + 400.0 * sine[c];
+        const auto t = static_cast<float> (std::tan (effects_detail::pi * centreHz / sampleRate));
+        allpass[c] = (t - 1.0f) / (t + 1.0f);
+    }
+    return allpass;
+}
+
+inline void Phaser::process (std::array<float, 2>& frame, const Coefficients& allpass, float amount) noexcept
+{
+    // The two channels' stages interleaved.
+    std::array<float, 2> u = frame;
+    for (std::size_t m = 0; m < 4; ++m)
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            float& state = stages[c][m];
+            const float o = allpass[c] * u[c] + state;
+            state = u[c] - allpass[c] * o;
+            u[c] = o;
+        }
+    for (std::size_t c = 0; c < 2; ++c)
+        frame[c] = frame[c] * (1.0f - 0.5f * amount) + 0.5f * amount * u[c];
+}
 
 } // namespace tarv

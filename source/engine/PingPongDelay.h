@@ -1,8 +1,10 @@
 #pragma once
 
+#include "EffectsDetail.h"
 #include "LazyLineClear.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -57,5 +59,32 @@ private:
     std::uint64_t writePosition = 0;
     LazyLineClear lineClear;
 };
+
+// Defined here so that the chain's frame loop inlines it.
+inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noexcept
+{
+    const float xL = frame[0];
+    const float xR = frame[1];
+    const auto write = static_cast<std::size_t> (writePosition);
+    float* left = delayLines[0].data();
+    float* right = delayLines[1].data();
+    const auto leftLength = delayLines[0].size();
+    const auto rightLength = delayLines[1].size();
+    lineClear.beforeFrames (1, leftLength, delayLines);
+    const auto readable = lineClear.zeroedUpTo();
+
+    const double p = static_cast<double> (write) - delay;
+    const double leftRead = p >= 0.0 ? p : p + static_cast<double> (leftLength);
+    const double rightRead = p >= 0.0 ? p : p + static_cast<double> (rightLength);
+    const float dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
+    const float dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+
+    left[write] = std::tanh (xL + 0.38f * dR);
+    frame[0] = xL + 0.5f * wet * dL;
+    right[write] = std::tanh (xR + 0.38f * dL);
+    frame[1] = xR + 0.5f * wet * dR;
+
+    writePosition = effects_detail::nextPosition (write, leftLength);
+}
 
 } // namespace tarv

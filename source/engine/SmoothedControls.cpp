@@ -85,8 +85,6 @@ void SmoothedControls::settle() noexcept
     modeMix = modeMixTarget;
 }
 
-void ModulationOscillator::advance() noexcept { cycles = wrapPhase (cycles + step); }
-
 void ModulationOscillator::skip (int numFrames) noexcept
 {
     double advanced = cycles;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectsDetail.h"
 #include "Settings.h"
 
 #include <array>
@@ -69,7 +70,7 @@ class ModulationOscillator
 public:
     void prepare (double sampleRate) noexcept { step = 0.35 / sampleRate; }
     void reset() noexcept { cycles = 0.0; }
-    void advance() noexcept;
+    void advance() noexcept { cycles = effects_detail::wrapPhase (cycles + step); }
     void skip (int numFrames) noexcept;
 
     double phase() const noexcept { return cycles; }

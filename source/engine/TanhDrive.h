@@ -1,6 +1,9 @@
 #pragma once
 
+#include "EffectsDetail.h"
+
 #include <array>
+#include <cmath>
 
 namespace tarv
 {
@@ -18,11 +21,32 @@ public:
     void process (std::array<float, 2>& frame, float drive) noexcept;
 
 private:
-    float normaliser (float driveGain) noexcept;
+    float normaliser (float driveGain) noexcept
+    {
+        if (! (normaliserKnown && effects_detail::sameBits (gainKey, driveGain)))
+        {
+            normaliserValue = std::tanh (driveGain);
+            normaliserKnown = true;
+            gainKey = driveGain;
+        }
+        return normaliserValue;
+    }
 
     // tanh (driveGain), remembered with the bits of the gain.
     bool normaliserKnown = false;
     float gainKey = 0.0f, normaliserValue = 1.0f;
 };
+
+// Defined here so that the chain's frame loop inlines it.
+inline void TanhDrive::process (std::array<float, 2>& frame, float drive) noexcept
+{
+    if (drive > 0.00001f)
+    {
+        const float driveGain = 8.0f * drive + 1.0f;
+        const float driveNorm = normaliser (driveGain);
+        for (auto& sample : frame)
+            sample = sample + (std::tanh (driveGain * sample) / driveNorm - sample) * drive;
+    }
+}
 
 } // namespace tarv

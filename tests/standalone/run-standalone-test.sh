@@ -142,7 +142,10 @@ plays_case() {
         # once) after it shows its window; the probe's clients come after.
         window_shown "$client" || fail "the app's window never appeared"
         sleep 2
-        "$probe" "$client" 3
+        # An app that died holding its JACK client can leave the server
+        # stuck, and a client opened on it then waits for ever.
+        kill -0 "$app_pid" 2>/dev/null || fail "the app ended before it played"
+        timeout 90 "$probe" "$client" 3
         status=$?
         (( status == 3 )) || break
         echo "the JACK graph stopped (attempt $attempt); the case starts again on a new server"

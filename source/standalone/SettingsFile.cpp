@@ -3,6 +3,7 @@
 #include "processor/StateEnvelope.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,6 +137,23 @@ Inspection inspectFile (const juce::File& file)
         size += static_cast<std::size_t> (got);
     }
     return inspectText (text.data(), size);
+}
+
+void warn (const juce::String& message)
+{
+    std::fprintf (stderr, "%s: %s\n", JucePlugin_Name, message.toRawUTF8());
+    std::fflush (stderr);
+}
+
+void CappedPropertiesFile::propertyChanged()
+{
+    if (getValue (savedStateKey).length() > maxSavedStateCharacters)
+    {
+        warn ("the plug-in state is too large to keep in the settings; it is not saved");
+        removeValue (savedStateKey); // which comes back here
+        return;
+    }
+    juce::PropertiesFile::propertyChanged();
 }
 
 juce::File asideName (const juce::File& file)

@@ -3,6 +3,7 @@
 #include "processor/StateReader.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
 
@@ -21,6 +22,12 @@ inline constexpr std::size_t maxFileBytes = maxStateTextBytes;
 /** The key under which the framework's standalone holder keeps the
     plug-in's state, in the framework's base64 form. */
 inline constexpr const char* savedStateKey = "filterState";
+
+/** Longest saved state the app writes into its settings: what keeps the
+    file within maxFileBytes with room for the other settings (a few
+    hundred bytes). A state restored from a file the app read fits; only
+    one loaded from a state file of about 190 KB or more does not. */
+inline constexpr int maxSavedStateCharacters = static_cast<int> (maxFileBytes) - 16 * 1024;
 
 enum class Verdict
 {
@@ -58,6 +65,22 @@ Inspection inspectText (const char* text, std::size_t size);
     (a symbolic link to one counts) is opened, and a FIFO, device or folder
     is unreadable. A regular file over the cap is damaged. */
 Inspection inspectFile (const juce::File& file);
+
+/** A line on standard error, after the app's name. */
+void warn (const juce::String& message);
+
+/** The framework's PropertiesFile, which never saves a state longer than
+    maxSavedStateCharacters: it drops such a state, with a warning on
+    standard error, and keeps the other settings, so the file it writes is
+    one the app reads again. */
+class CappedPropertiesFile final : public juce::PropertiesFile
+{
+public:
+    using juce::PropertiesFile::PropertiesFile;
+
+private:
+    void propertyChanged() override;
+};
 
 /** A free name beside the settings file for a damaged one kept aside:
     "NAME.damaged", or "NAME (2).damaged" and on if that is taken. */

@@ -14,19 +14,12 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <csignal>
-#include <cstdio>
 
 namespace
 {
 volatile std::sig_atomic_t terminationRequested = 0;
 
 extern "C" void requestTermination (int) { terminationRequested = 1; }
-
-void warn (const juce::String& message)
-{
-    std::fprintf (stderr, "%s: %s\n", JucePlugin_Name, message.toRawUTF8());
-    std::fflush (stderr);
-}
 
 /** The session's settings from the file at the options' path. A file the
     app could not read is left as it is and nothing is saved over it: the
@@ -43,7 +36,7 @@ std::unique_ptr<juce::PropertySet> openSettings (const juce::PropertiesFile::Opt
     {
         auto withSaving = options;
         withSaving.doNotSave = ! save;
-        return std::make_unique<juce::PropertiesFile> (file, withSaving);
+        return std::make_unique<tarv::settings::CappedPropertiesFile> (file, withSaving);
     };
     const auto where = "\"" + file.getFullPathName() + "\"";
 

@@ -218,3 +218,26 @@ TEST_F (SettingsFileOnDisk, KeepsDamagedFilesAsideUnderFreeNames)
     EXPECT_EQ (second.getParentDirectory(), folder);
 }
 } // namespace
+
+TEST_F (SettingsFileOnDisk, SavesOnlyWhatItReadsAgain)
+{
+    const auto file = path ("Ardyx TARV.settings");
+    const auto save = [&] (const juce::String& state)
+    {
+        tarv::settings::CappedPropertiesFile settings (file, {});
+        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\"/>");
+        settings.setValue (tarv::settings::savedStateKey, state);
+        EXPECT_TRUE (settings.saveIfNeeded());
+        return tarv::settings::inspectFile (file).verdict;
+    };
+    const auto savedValue = [&]
+    { return tarv::settings::CappedPropertiesFile (file, {}).getValue (tarv::settings::savedStateKey); };
+
+    const juce::String longest = juce::String::repeatedString ("A", tarv::settings::maxSavedStateCharacters);
+    EXPECT_EQ (save (longest), Verdict::sound);
+    EXPECT_EQ (savedValue(), longest);
+
+    EXPECT_EQ (save (longest + "A"), Verdict::sound);
+    EXPECT_EQ (savedValue(), "") << "a state too long to read again is dropped";
+    EXPECT_TRUE (file.loadFileAsString().contains ("DEVICESETUP")) << "and the other settings are kept";
+}

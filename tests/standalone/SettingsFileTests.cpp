@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -196,13 +199,44 @@ TEST_F (SettingsFileOnDisk, LooksAtEachKindOfFileWithoutBlocking)
         EXPECT_EQ (tarv::settings::inspectFile (c.file).verdict, c.verdict) << c.what;
 }
 
+/** While it lives, this thread lacks the two capabilities that let root
+    pass over a file's mode, as any other user does; it takes them back
+    after. Capabilities belong to each thread. */
+class WithoutRightToPassOverModes
+{
+public:
+    WithoutRightToPassOverModes()
+    {
+        if (::syscall (SYS_capget, &header, held) != 0)
+            return;
+        __user_cap_data_struct lowered[2] { held[0], held[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = ::syscall (SYS_capset, &header, lowered) == 0;
+    }
+    ~WithoutRightToPassOverModes()
+    {
+        if (dropped)
+            ::syscall (SYS_capset, &header, held);
+    }
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct held[2] {};
+    bool dropped = false;
+};
+
 TEST_F (SettingsFileOnDisk, AFileTheAppMayNotReadIsUnreadable)
 {
     const auto locked = path ("locked");
     ASSERT_TRUE (locked.replaceWithText (settingsText (savedState())));
     ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
-    if (::access (locked.getFullPathName().toRawUTF8(), R_OK) == 0)
-        GTEST_SKIP() << "this user may read a file of mode 000 (the standalone test covers it without that right)";
+
+    const WithoutRightToPassOverModes likeAnyUser;
+    // open, not access: access judges root by its permitted capabilities.
+    const auto fd = ::open (locked.getFullPathName().toRawUTF8(), O_RDONLY);
+    if (fd >= 0)
+        ::close (fd);
+    ASSERT_LT (fd, 0) << "the test still may read a file of mode 000";
     EXPECT_EQ (tarv::settings::inspectFile (locked).verdict, Verdict::unreadable);
 }
 

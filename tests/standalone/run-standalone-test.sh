@@ -247,6 +247,7 @@ may_not_read() {
     chmod 000 "$settings"
     if (( EUID == 0 )); then
         launcher=(setpriv --bounding-set=-dac_override,-dac_read_search)
+        "${launcher[@]}" true || fail "setpriv cannot drop the capabilities"
     fi
     "${launcher[@]}" head -c 1 "$settings" > /dev/null 2>&1 && fail "the app could read a file of mode 000"
     return 0

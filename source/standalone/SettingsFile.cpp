@@ -38,7 +38,11 @@ juce::String systemError() { return juce::String::fromUTF8 (std::strerror (errno
 struct Descriptor
 {
     int fd;
-    ~Descriptor() { ::close (fd); }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
 };
 } // namespace
 

@@ -24,14 +24,14 @@ inline constexpr std::size_t maxFileBytes = maxStateTextBytes;
 inline constexpr const char* savedStateKey = "filterState";
 
 /** Longest saved state the app writes into its settings: what keeps the
-    file within maxFileBytes with room for the other settings (a few
-    hundred bytes). A state restored from a file the app read fits; only
-    one loaded from a state file of about 190 KB or more does not. */
+    file within maxFileBytes with room to spare for the other settings (a
+    few hundred bytes). That is the base64 of about 180 KB; the plug-in's
+    own states are under 2 KB. */
 inline constexpr int maxSavedStateCharacters = static_cast<int> (maxFileBytes) - 16 * 1024;
 
 enum class Verdict
 {
-    absent,    ///< nothing at the path: the app starts on defaults and saves a new file
+    absent,    ///< nothing at the path, or an empty file: nothing to keep
     sound,     ///< the framework may read it
     damaged,   ///< a regular file the app read, but whose content it refuses
     unreadable ///< no regular file, or one the app could not open or read to the end

@@ -190,10 +190,10 @@ default_state=$(saved_state)
 grep -Fq 'friday.tarvstate' "$settings" || fail "the app lost a value of the player's own"
 stop "$jackd_pid"
 
-# Saved states whose base64 is damaged, then two whose base64 is sound but
-# whose bytes are not a state. The framework's decoder sizes its block from
-# the count in front of the dot. The state's envelope takes its first 11
-# characters; '+' decodes to bytes of 0xff, which are no UTF-8.
+# Saved states whose base64 is damaged (the framework's decoder sizes its
+# block from the count in front of the dot), and one whose base64 is sound
+# but whose text is not: the state's envelope takes its first 11
+# characters, and '+' decodes to bytes of 0xff, which are no UTF-8.
 count=${default_state%%.*}
 dot=$(( ${#count} + 1 ))
 damaged_states=(
@@ -202,7 +202,7 @@ damaged_states=(
     "4294967295."                         # a count that wraps to -1
     "2147483647."                         # 2 GiB, with no characters
     "${default_state:0:$(( ${#default_state} / 2 ))}" # cut off half-way
-    "${default_state:0:$(( dot + 11 ))}$(printf '+%.0s' $(seq 40))${default_state:$(( dot + 51 ))}"
+    "${default_state:0:$(( dot + 11 ))}$(printf '+%.0s' $(seq 40))${default_state:$(( dot + 51 ))}" # 0xff text
     "${default_state}A"                   # one character too many
 )
 case_number=2

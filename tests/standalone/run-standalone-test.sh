@@ -11,10 +11,11 @@
 #    are kept, a sound state is saved, and a copy of the old file is kept
 #    aside.
 # 3. Settings files the app must not trust: one that does not parse, one
-#    nested too deep, one too large for a settings file, a FIFO, and one the
-#    app may not read. The app plays on defaults all the same; the first
-#    three are moved aside whole and a new file is saved, the other two are
-#    left as they are and nothing is saved over them.
+#    nested too deep, one too large for a settings file, a FIFO, one the
+#    app may not read, and a damaged one in a folder it may not write. The
+#    app plays on defaults all the same; the first three are moved aside
+#    whole and a new file is saved, the others are left as they are and
+#    nothing is saved over them.
 # 4. No JACK server and no ALSA device: it shows the audio settings dialog,
 #    runs on, and still quits with status 0 on SIGTERM.
 #
@@ -59,6 +60,7 @@ stop_display() {
 cleanup() {
     stop_display
     stop "$jackd_pid"
+    chmod -R u+rwX "$work" 2> /dev/null # a case may have locked a folder
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -239,17 +241,28 @@ too_large() { # sound settings, and then a mebibyte of spaces
     { settings_selecting_jack "$default_state"; head -c 1048576 /dev/zero | tr '\0' ' '; } > "$settings"
 }
 a_fifo() { mkfifo "$settings"; }
-# Root reads a file of mode 000 all the same: then the app runs as root
-# without the two capabilities that let it pass over a file's mode.
-may_not_read() {
-    settings_selecting_jack "$default_state" > "$settings"
-    cp "$settings" "$work/original"
-    chmod 000 "$settings"
+# Root passes over a file's mode: then the app runs as root without the two
+# capabilities that let it, as any other user runs it.
+bound_by_modes() {
     if (( EUID == 0 )); then
         launcher=(setpriv --bounding-set=-dac_override,-dac_read_search)
         "${launcher[@]}" true || fail "setpriv cannot drop the capabilities"
     fi
+}
+may_not_read() {
+    settings_selecting_jack "$default_state" > "$settings"
+    cp "$settings" "$work/original"
+    chmod 000 "$settings"
+    bound_by_modes
     "${launcher[@]}" head -c 1 "$settings" > /dev/null 2>&1 && fail "the app could read a file of mode 000"
+    return 0
+}
+# Damaged, and it cannot be moved aside.
+deep_in_a_locked_folder() {
+    nested_deep
+    chmod 555 "$HOME/.config"
+    bound_by_modes
+    "${launcher[@]}" touch "$HOME/.config/x" 2> /dev/null && fail "the app could write into a folder of mode 555"
     return 0
 }
 
@@ -260,6 +273,7 @@ file_cases=(
     "a settings file of over a mebibyte|too_large|moved aside"
     "a FIFO at the settings path|a_fifo|left alone"
     "a settings file the app may not read|may_not_read|left alone"
+    "a settings file nested deep in a folder the app may not write|deep_in_a_locked_folder|left alone"
 )
 for entry in "${file_cases[@]}"; do
     IFS='|' read -r name setup outcome <<< "$entry"
@@ -268,10 +282,12 @@ for entry in "${file_cases[@]}"; do
     launcher=()
     "$setup"
     [[ -e "$work/original" || -p "$settings" ]] || cp "$settings" "$work/original"
+    mode=$(stat -c %a "$settings")
     plays_case $(( case_number++ ))
     quit_app
     stop "$jackd_pid"
     launcher=()
+    chmod 755 "$HOME/.config"
     case $outcome in
         "moved aside")
             grep -Fq "they are moved to \"$aside\"" "$work/app.log" || fail "no warning that the file was moved aside"
@@ -282,13 +298,13 @@ for entry in "${file_cases[@]}"; do
             rm "$aside"
             ;;
         "left alone")
-            grep -Fq "cannot be read" "$work/app.log" || fail "no warning that the file cannot be read"
+            grep -Fq "saves nothing over them this session" "$work/app.log" || fail "no warning that nothing is saved"
             settings_folder_holds "Ardyx TARV.settings" || fail "other files: $(ls -A "$HOME/.config")"
             if [[ ! -e "$work/original" ]]; then
                 [[ -p "$settings" ]] || fail "the FIFO was replaced"
             else
-                [[ "$(stat -c %a "$settings")" == 0 ]] || fail "the file's mode was changed"
-                chmod 600 "$settings"
+                [[ "$(stat -c %a "$settings")" == "$mode" ]] || fail "the file's mode was changed"
+                chmod u+r "$settings"
                 cmp -s "$work/original" "$settings" || fail "the file was written over"
             fi
             ;;

@@ -3,7 +3,10 @@
 // app would mute the input until the user unmutes it and open the first ALSA
 // device; this one passes the input through by default, opens JACK when a
 // JACK server runs, and quits cleanly on SIGTERM, as a session manager or
-// an init script stops it.
+// an init script stops it. It reads its settings only once it has looked at
+// them itself (SettingsFile.h), and never saves over a file it could not read.
+#include "SettingsFile.h"
+
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -17,6 +20,66 @@ namespace
 volatile std::sig_atomic_t terminationRequested = 0;
 
 extern "C" void requestTermination (int) { terminationRequested = 1; }
+
+/** The session's settings from the file at the options' path. A file the
+    app could not read is left as it is and nothing is saved over it: the
+    settings then live in memory for this session. A file that it read but
+    refuses is moved aside whole, and the app starts on defaults and saves
+    a new one. A damaged saved state is dropped, the rest kept, after a copy
+    of the file is kept aside. */
+std::unique_ptr<juce::PropertySet> openSettings (const juce::PropertiesFile::Options& options)
+{
+    using namespace tarv::settings;
+    const auto file = options.getDefaultFile();
+    const auto inMemory = [] { return std::make_unique<juce::PropertySet>(); };
+    const auto fromFile = [&] (bool save)
+    {
+        auto withSaving = options;
+        withSaving.doNotSave = ! save;
+        return std::make_unique<tarv::settings::CappedPropertiesFile> (file, withSaving);
+    };
+    const auto where = "\"" + file.getFullPathName() + "\"";
+
+    const auto found = inspectFile (file);
+    switch (found.verdict)
+    {
+        case Verdict::absent: return fromFile (true);
+
+        case Verdict::sound:
+        {
+            if (! found.savedStateDamaged)
+                return fromFile (true);
+            const auto aside = asideName (file);
+            const bool kept = file.copyFileTo (aside);
+            auto settings = fromFile (kept);
+            settings->removeValue (savedStateKey);
+            warn ("the plug-in state saved in " + where + " is damaged; the plug-in starts on its defaults, the other "
+                  + "settings are kept"
+                  + (kept ? ", and a copy of the file is kept in \"" + aside.getFullPathName() + "\""
+                          : "; no copy of the file could be kept, so nothing is saved over it this session"));
+            return settings;
+        }
+
+        case Verdict::damaged:
+        {
+            const auto aside = asideName (file);
+            if (file.moveFileTo (aside))
+            {
+                warn ("the settings in " + where + " cannot be used (" + found.problem + "); they are moved to \""
+                      + aside.getFullPathName() + "\" and the app starts on defaults");
+                return fromFile (true);
+            }
+            warn ("the settings in " + where + " cannot be used (" + found.problem
+                  + ") nor moved aside; the app starts on defaults and saves nothing over them this session");
+            return inMemory();
+        }
+
+        case Verdict::unreadable: break;
+    }
+    warn ("the settings in " + where + " cannot be read (" + found.problem
+          + "); the app starts on defaults and saves nothing over them this session");
+    return inMemory();
+}
 
 /** JACK if a server runs, else ALSA. */
 void openJackOrAlsa (juce::AudioDeviceManager& devices)
@@ -32,13 +95,10 @@ class TarvStandaloneApp final : public juce::JUCEApplication, private juce::Time
 public:
     TarvStandaloneApp()
     {
-        // ~/.config/Ardyx TARV.settings, where JUCE's own app keeps them. A
-        // file that does not parse counts as empty, so the defaults apply.
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.folderName = "~/.config";
-        settings.setStorageParameters (options);
+        // ~/.config/Ardyx TARV.settings, where JUCE's own app keeps them.
+        settingsOptions.applicationName = getApplicationName();
+        settingsOptions.filenameSuffix = ".settings";
+        settingsOptions.folderName = "~/.config";
     }
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -47,7 +107,8 @@ public:
 
     void initialise (const juce::String&) override
     {
-        auto* userSettings = settings.getUserSettings();
+        settings = openSettings (settingsOptions);
+        auto* const userSettings = settings.get();
 
         // An effect for live input is there to be played through: the input
         // is heard unless the player mutes it (Options > Mute audio input).
@@ -80,8 +141,9 @@ public:
     void shutdown() override
     {
         stopTimer();
-        window = nullptr;
-        settings.saveIfNeeded();
+        window = nullptr; // it saves its position into the settings as it goes
+        if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings.get()))
+            file->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -114,7 +176,8 @@ private:
         }
     }
 
-    juce::ApplicationProperties settings;
+    juce::PropertiesFile::Options settingsOptions;
+    std::unique_ptr<juce::PropertySet> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };
 

@@ -6,8 +6,17 @@
 # 1. A settings file that selects JACK: the app's ports appear, audio played
 #    into it comes out bit for bit while no loop plays, and SIGTERM makes it
 #    quit with status 0 and take its ports with it.
-# 2. A settings file that does not parse: the same, with the defaults.
-# 3. No JACK server and no ALSA device: it shows the audio settings dialog,
+# 2. Settings whose saved plug-in state is damaged (its base64 or what that
+#    decodes to): the same, on the plug-in's defaults; the other settings
+#    are kept, a sound state is saved, and a copy of the old file is kept
+#    aside.
+# 3. Settings files the app must not trust: one that does not parse, one
+#    nested too deep, one too large for a settings file, a FIFO, one the
+#    app may not read, and a damaged one in a folder it may not write. The
+#    app plays on defaults all the same; the first three are moved aside
+#    whole and a new file is saved, the others are left as they are and
+#    nothing is saved over them.
+# 4. No JACK server and no ALSA device: it shows the audio settings dialog,
 #    runs on, and still quits with status 0 on SIGTERM.
 #
 # Every process it starts it stops by PID.
@@ -51,6 +60,7 @@ stop_display() {
 cleanup() {
     stop_display
     stop "$jackd_pid"
+    chmod -R u+rwX "$work" 2> /dev/null # a case may have locked a folder
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,14 +73,14 @@ fail() {
 }
 
 # start_jack N: a server of its own for each case, so no client name is
-# ever used twice on one server. The names are fixed: JACK's registry of
-# servers has eight places and frees one only when its server ends cleanly
-# or another of the same name starts. In synchronous mode a server whose
+# ever used twice on one server. The names are fixed, three in turn: JACK's
+# registry of servers has eight places and frees one only when its server
+# ends cleanly or another of the same name starts. In synchronous mode a server whose
 # client misses the client timeout (500 ms by default) never runs its graph
 # again; on a busy machine without real-time scheduling a client can be
 # descheduled for that long, so the timeout is 20 s.
 start_jack() {
-    export JACK_DEFAULT_SERVER="tarv-test-$1"
+    export JACK_DEFAULT_SERVER="tarv-test-$(( ($1 - 1) % 3 + 1 ))"
     jackd --no-realtime --sync -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
@@ -78,13 +88,16 @@ start_jack() {
     fail "the JACK server did not start"
 }
 
+# The app starts through this command, if one is set (it must exec it).
+launcher=()
+
 start_app() {
     rm -f "$work/app.pid"
     # The wrapper records the app's PID, display and X authority file before
     # it becomes the app.
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        bash -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.tmp" && mv "$0.tmp" "$0" && exec "$1"' "$work/app.pid" "$app" \
-        > "$work/app.log" 2>&1 &
+        bash -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$work/app.pid" \
+        "${launcher[@]}" "$app" > "$work/app.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -f "$work/app.pid" ]] && break; sleep 0.1; done
     [[ -f "$work/app.pid" ]] || fail "the app did not start"
@@ -131,7 +144,10 @@ plays_case() {
         # once) after it shows its window; the probe's clients come after.
         window_shown "$client" || fail "the app's window never appeared"
         sleep 2
-        "$probe" "$client" 3
+        # An app that died holding its JACK client can leave the server
+        # stuck, and a client opened on it then waits for ever.
+        kill -0 "$app_pid" 2>/dev/null || fail "the app ended before it played"
+        timeout 90 "$probe" "$client" 3
         status=$?
         (( status == 3 )) || break
         echo "the JACK graph stopped (attempt $attempt); the case starts again on a new server"
@@ -144,29 +160,158 @@ plays_case() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
 }
 
-echo "== a settings file that selects JACK"
-cat > "$settings" <<'XML'
+# settings_selecting_jack [STATE]: a settings file that selects JACK, with
+# a value of the player's own beside it and, if given, a saved state.
+settings_selecting_jack() {
+    cat <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
                  audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
   </VALUE>
+  <VALUE name="lastStateFile" val="/home/player/sets/friday.tarvstate"/>
+${1:+  <VALUE name=\"filterState\" val=\"$1\"/>}
 </PROPERTIES>
 XML
+}
+saved_state() { sed -n 's/.*name="filterState" val="\([^"]*\)".*/\1/p' "$settings"; }
+aside="$settings.damaged"
+# The files in the settings folder, one a line, and nothing else there.
+settings_folder_holds() {
+    [[ "$(ls -A "$HOME/.config")" == "$(printf '%s\n' "$@")" ]]
+}
+
+echo "== a settings file that selects JACK"
+settings_selecting_jack > "$settings"
 plays_case 1
 quit_app
 jack_lsp | grep -Fq "$client:" && fail "the app's JACK ports outlived it"
-grep -q 'name="filterState"' "$settings" || fail "the app did not save its state on SIGTERM"
+default_state=$(saved_state)
+[[ "$default_state" =~ ^[1-9][0-9]*\. ]] || fail "the app did not save its state on SIGTERM"
+grep -Fq 'friday.tarvstate' "$settings" || fail "the app lost a value of the player's own"
 stop "$jackd_pid"
 
-echo "== a settings file that does not parse"
-printf '<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP deviceType=\x01\xff' > "$settings"
-plays_case 2
-quit_app
+# Saved states whose base64 is damaged (the framework's decoder sizes its
+# block from the count in front of the dot), and one whose base64 is sound
+# but whose text is not: the state's envelope takes its first 11
+# characters, and '+' decodes to bytes of 0xff, which are no UTF-8.
+count=${default_state%%.*}
+dot=$(( ${#count} + 1 ))
+damaged_states=(
+    "-1."                                 # a negative count
+    "-2147483648."                        # the lowest 32-bit count
+    "4294967295."                         # a count that wraps to -1
+    "2147483647."                         # 2 GiB, with no characters
+    "${default_state:0:$(( ${#default_state} / 2 ))}" # cut off half-way
+    "${default_state:0:$(( dot + 11 ))}$(printf '+%.0s' $(seq 40))${default_state:$(( dot + 51 ))}" # 0xff text
+    "${default_state}A"                   # one character too many
+)
+case_number=2
+for state in "${damaged_states[@]}"; do
+    echo "== a saved state of ${state:0:24}... (${#state} characters)"
+    settings_selecting_jack "$state" > "$settings"
+    cp "$settings" "$work/original"
+    plays_case $(( case_number++ ))
+    quit_app
+    stop "$jackd_pid"
+    grep -Fq "plug-in state saved in \"$settings\" is damaged" "$work/app.log" || fail "no warning of the damaged state"
+    [[ "$(saved_state)" == "$default_state" ]] || fail "the app did not save the default state over the damaged one"
+    grep -Fq 'deviceType="JACK"' "$settings" && grep -Fq 'friday.tarvstate' "$settings" \
+        || fail "the app lost the other settings with the damaged state"
+    cmp -s "$work/original" "$aside" || fail "no copy of the file with the damaged state was kept aside"
+    settings_folder_holds "Ardyx TARV.settings" "Ardyx TARV.settings.damaged" || fail "other files: $(ls -A "$HOME/.config")"
+    rm "$aside"
+done
+
+# Setups of files that the framework's reader is not to see; each makes
+# "$settings", and "$work/original" is a copy of a regular one.
+not_parsing() {
+    printf '<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP deviceType=\x01\xff' > "$settings"
+}
+nested_deep() { # well-formed and within the size cap
+    {
+        printf '<PROPERTIES><VALUE name="audioSetup">'
+        printf '<a>%.0s' $(seq 36000)
+        printf '</a>%.0s' $(seq 36000)
+        printf '</VALUE></PROPERTIES>\n'
+    } > "$settings"
+}
+too_large() { # sound settings, and then a mebibyte of spaces
+    { settings_selecting_jack "$default_state"; head -c 1048576 /dev/zero | tr '\0' ' '; } > "$settings"
+}
+a_fifo() { mkfifo "$settings"; }
+# Root passes over a file's mode: then the app runs as root without the two
+# capabilities that let it, as any other user runs it.
+bound_by_modes() {
+    if (( EUID == 0 )); then
+        launcher=(setpriv --bounding-set=-dac_override,-dac_read_search)
+        "${launcher[@]}" true || fail "setpriv cannot drop the capabilities"
+    fi
+}
+may_not_read() {
+    settings_selecting_jack "$default_state" > "$settings"
+    cp "$settings" "$work/original"
+    chmod 000 "$settings"
+    bound_by_modes
+    "${launcher[@]}" head -c 1 "$settings" > /dev/null 2>&1 && fail "the app could read a file of mode 000"
+    return 0
+}
+# Damaged, and it cannot be moved aside.
+deep_in_a_locked_folder() {
+    nested_deep
+    chmod 555 "$HOME/.config"
+    bound_by_modes
+    "${launcher[@]}" touch "$HOME/.config/x" 2> /dev/null && fail "the app could write into a folder of mode 555"
+    return 0
+}
+
+# name | setup | what becomes of the file
+file_cases=(
+    "a settings file that does not parse|not_parsing|moved aside"
+    "a settings file nested 36,000 deep|nested_deep|moved aside"
+    "a settings file of over a mebibyte|too_large|moved aside"
+    "a FIFO at the settings path|a_fifo|left alone"
+    "a settings file the app may not read|may_not_read|left alone"
+    "a settings file nested deep in a folder the app may not write|deep_in_a_locked_folder|left alone"
+)
+for entry in "${file_cases[@]}"; do
+    IFS='|' read -r name setup outcome <<< "$entry"
+    echo "== $name"
+    rm -f "$settings" "$work/original"
+    launcher=()
+    "$setup"
+    [[ -e "$work/original" || -p "$settings" ]] || cp "$settings" "$work/original"
+    mode=$(stat -c %a "$settings")
+    plays_case $(( case_number++ ))
+    quit_app
+    stop "$jackd_pid"
+    launcher=()
+    chmod 755 "$HOME/.config"
+    case $outcome in
+        "moved aside")
+            grep -Fq "they are moved to \"$aside\"" "$work/app.log" || fail "no warning that the file was moved aside"
+            cmp -s "$work/original" "$aside" || fail "the file was not moved aside whole"
+            [[ "$(saved_state)" == "$default_state" ]] || fail "the app saved no new settings"
+            settings_folder_holds "Ardyx TARV.settings" "Ardyx TARV.settings.damaged" \
+                || fail "other files: $(ls -A "$HOME/.config")"
+            rm "$aside"
+            ;;
+        "left alone")
+            grep -Fq "saves nothing over them this session" "$work/app.log" || fail "no warning that nothing is saved"
+            settings_folder_holds "Ardyx TARV.settings" || fail "other files: $(ls -A "$HOME/.config")"
+            if [[ ! -e "$work/original" ]]; then
+                [[ -p "$settings" ]] || fail "the FIFO was replaced"
+            else
+                [[ "$(stat -c %a "$settings")" == "$mode" ]] || fail "the file's mode was changed"
+                chmod u+r "$settings"
+                cmp -s "$work/original" "$settings" || fail "the file was written over"
+            fi
+            ;;
+    esac
+done
 
 echo "== no JACK server and no ALSA device"
-stop "$jackd_pid"
 jackd_pid=""
 rm -f "$settings"
 # ALSA reads its devices from this configuration: none.

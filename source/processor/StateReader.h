@@ -16,8 +16,9 @@ namespace tarv
 inline constexpr std::size_t maxStateTextBytes = 256 * 1024;
 
 /** Characters that a restore reckons for each number that a save writes
-    (parameter values, the window's scale), above the 23 of the longest
-    text the framework writes for a double. */
+    (parameter values, the window's scale): more than the longest text the
+    framework writes for a double, 23 characters as in
+    "-0.00001234567890123457". */
 inline constexpr int longestNumberTextBytes = 32;
 
 /** Deepest element nesting that a restore reads. Our states are two levels

@@ -168,10 +168,12 @@ std::size_t longestSavedTextBytes (const juce::ValueTree& state)
         if (carriesAParameter (child))
             child.setProperty (valueKey, longestNumber, nullptr);
 
-    juce::MemoryBlock blob;
-    if (const auto xml = probe.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    const auto xml = probe.createXml();
+    if (xml == nullptr)
+        return 0; // a save would write nothing either
 
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
     // The envelope's header and the zero after the text.
     return blob.getSize() - static_cast<std::size_t> (tarv::stateBlobHeaderBytes) - 1;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -592,7 +593,8 @@ struct WrittenForm
     }
 };
 
-/** The children of a PARAM that a restore appends when a state lacks it. */
+/** The length of the child that a restore appends for a parameter that a
+    state lacks, its number reckoned at its longest. */
 std::size_t childBytes (const std::string& id)
 {
     return std::string (R"(<PARAM id=")" + id + R"(" value=")").size() + tarv::longestNumberTextBytes + 3;
@@ -609,8 +611,6 @@ std::vector<CapCase> casesAroundTheCap()
 {
     constexpr auto cap = tarv::maxStateTextBytes;
     const WrittenForm longest;
-    WrittenForm shortNumbers;
-    shortNumbers.longestNumbers = false;
     WrittenForm withoutCrush;
     withoutCrush.children = without (projectValues, { "crush" });
 
@@ -734,7 +734,7 @@ struct NanCase
     std::vector<std::pair<const char*, float>> scene {}; // settings that make the parameter heard
 };
 
-/** The parameter's range start and end, as hosts see it. */
+/** The parameter's range and grid, as hosts see them. */
 juce::NormalisableRange<float> rangeOf (const TarvProcessor& processor, Param p)
 {
     return processor.parameterState().getParameter (tarv::idOf (p))->getNormalisableRange();
@@ -775,7 +775,7 @@ struct SceneRig : ProcessorRig
 {
     explicit SceneRig (const NanCase& c)
     {
-        restoreText (processor, stateText (with (projectValues, "capture", "0")));
+        restoreText (processor, stateText (projectValues));
         for (const auto& [id, value] : c.scene)
             set (id, value);
         head.bpm = 100.0;
@@ -797,7 +797,7 @@ TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsTheValueThatSoundsTheSam
         { Param::sweep, 8.0, 0.25f },
         { Param::mix, 1.0, 0.0f },
         { Param::crush, 0.0, 0.5f },
-        { Param::output, -24.0, -24.0f }, // NaN decibels mute; no level in the range does
+        { Param::output, -24.0, 0.0f }, // NaN decibels mute; no level in the range does
         { Param::followHostTempo, 0.0, 1.0f },
         { Param::tempo, 120.0, 30.0f },
         { Param::cutoff, 20000.0, 20.0f },
@@ -846,7 +846,9 @@ TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsTheValueThatSoundsTheSam
         const auto heard = perform (withNan);
         if (c.param == Param::output)
         {
-            EXPECT_EQ (c.saved, static_cast<double> (range.start)) << "the quietest level";
+            EXPECT_TRUE (std::all_of (heard.begin(), heard.end(), [] (float s) { return s == 0.0f; }))
+                << "NaN decibels mute";
+            EXPECT_EQ (c.saved, static_cast<double> (range.start)) << "so the quietest level is saved";
             continue;
         }
         EXPECT_TRUE (perform (restored) == heard) << id << ": the restored value sounds as the NaN did";

@@ -9,10 +9,17 @@
 namespace tarv
 {
 
-/** Longest state text that a restore reads. Our own states are about 1.5 kB;
-    the cap bounds the time that the value tree's property look-ups and the
-    string pool spend on a hostile blob. */
+/** Longest state text that a restore reads, and that a save of a restored
+    state may write. Our own states are about 1.5 kB; the cap bounds the time
+    that the value tree's property look-ups and the string pool spend on a
+    hostile blob. */
 inline constexpr std::size_t maxStateTextBytes = 256 * 1024;
+
+/** Characters that a restore reckons for each number that a save writes
+    (parameter values, the window's scale): more than the longest text the
+    framework writes for a double, 23 characters as in
+    "-0.00001234567890123457". */
+inline constexpr int longestNumberTextBytes = 32;
 
 /** Deepest element nesting that a restore reads. Our states are two levels
     deep; the value tree and its XML writer recurse per level. */

@@ -1,9 +1,12 @@
 #include "StateReader.h"
 #include "TarvProcessor.h"
 
+#include "../engine/Tempo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace
@@ -80,29 +83,99 @@ void keepParametersThatNoChildCarries (juce::ValueTree& state, juce::AudioProces
             appendParam (state, id, static_cast<double> (parameters.getRawParameterValue (id)->load()));
 }
 
+/** The value in a parameter's range that the block driver and the engine
+    treat as they treat a NaN raw value, so that saving and restoring it
+    plays the same. The output level is the one exception: NaN decibels
+    mute, which no level in the range does, so it gets the quietest. */
+double valueInPlaceOfNan (tarv::Param param)
+{
+    using tarv::Param;
+
+    switch (param)
+    {
+        // Switches read NaN as off, choices as their first entry.
+        case Param::capture:
+        case Param::followHostTempo:
+        case Param::manualMode:
+        case Param::initialLength:
+        case Param::minimumLength:
+        case Param::filterMode: return 0.0;
+        // Amounts clamp NaN to none.
+        case Param::crush:
+        case Param::drive:
+        case Param::chorus:
+        case Param::phaser:
+        case Param::delay:
+        case Param::roomMix:
+        case Param::tighten:
+        case Param::resonance: return 0.0;
+        case Param::sweep: return 8.0;
+        case Param::mix: return 1.0;
+        case Param::output: return -24.0;
+        case Param::tempo: return tarv::clampTempo (std::numeric_limits<double>::quiet_NaN());
+        case Param::cutoff: return 20000.0;
+        case Param::decay: return 100.0;
+        case Param::roomTime: return 1.8;
+        case Param::roomTone: return 0.5;
+    }
+    return 0.0;
+}
+
 /** The parameters clamp any number into their range except NaN, which
     passes through snapping and clamping and would reach the audio thread.
-    A "nan" text counts as 0, like any other text that is not a number; and
-    a NaN that a host put into a parameter is saved as 0, which is what a
-    restore would make of it (JUCE's number formatting is undefined for it). */
+    A "nan" text counts as 0, like any other text that is not a number. A
+    NaN that a host put into a parameter, which a save writes or a restore
+    keeps, becomes the value that sounds as the NaN did (JUCE's number
+    formatting is undefined for it). */
 void replaceNanValues (juce::ValueTree& state)
 {
     for (auto child : state)
     {
         const auto* value = child.getPropertyPointer (valueKey);
-        if (value == nullptr)
+        if (value == nullptr || ! std::isnan (static_cast<double> (*value)))
             continue;
 
-        for (const char* id : tarv::parameterIds)
+        for (std::size_t i = 0; i < tarv::parameterIds.size(); ++i)
         {
-            if (carries (child, id))
+            if (carries (child, tarv::parameterIds[i]))
             {
-                if (std::isnan (static_cast<double> (*value)))
-                    child.setProperty (valueKey, 0.0, nullptr);
+                const auto replacement = value->isString() ? 0.0 : valueInPlaceOfNan (static_cast<tarv::Param> (i));
+                child.setProperty (valueKey, replacement, nullptr);
                 break;
             }
         }
     }
+}
+
+bool carriesAParameter (const juce::ValueTree& child)
+{
+    return std::any_of (tarv::parameterIds.begin(), tarv::parameterIds.end(),
+                        [&child] (const char* id) { return carries (child, id); });
+}
+
+/** The length of the longest text that a save can write from this tree,
+    whatever values its parameters and the window's scale take: the numbers
+    that a save rewrites are reckoned at their longest, everything else as
+    the framework's writer writes it (escaped characters included). */
+std::size_t longestSavedTextBytes (const juce::ValueTree& state)
+{
+    const auto longestNumber = juce::String::repeatedString ("0", tarv::longestNumberTextBytes);
+
+    auto probe = state.createCopy();
+    probe.setProperty (captureKey, longestNumber, nullptr);
+    probe.setProperty (uiScaleKey, longestNumber, nullptr);
+    for (auto child : probe)
+        if (carriesAParameter (child))
+            child.setProperty (valueKey, longestNumber, nullptr);
+
+    const auto xml = probe.createXml();
+    if (xml == nullptr)
+        return 0; // a save would write nothing either
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    // The envelope's header and the zero after the text.
+    return blob.getSize() - static_cast<std::size_t> (tarv::stateBlobHeaderBytes) - 1;
 }
 
 /** "uiScale" as a number, 0.9 when absent or not finite, kept to the sizes
@@ -139,6 +212,13 @@ void TarvProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     fillInMissingParameters (state);
     keepParametersThatNoChildCarries (state, parameters);
+
+    // Unknown content stays and is saved again, so the cap holds what the
+    // next save can write, not only the text read: a state that restores
+    // always saves one that restores.
+    if (longestSavedTextBytes (state) > tarv::maxStateTextBytes)
+        return;
+
     forceCaptureOff (state);
     replaceNanValues (state);
 

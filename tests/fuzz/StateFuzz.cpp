@@ -6,7 +6,8 @@
 //   magic word, a length field of 0 or less) is refused;
 // - a refused blob changes nothing: parameters, uiScale, no reset request;
 // - a blob is taken exactly when the state reader finds a "TARV_STATE"
-//   element in it, and then capture is off, uiScale is finite within
+//   element in it (the inputs are far too short for a save of one to reach
+//   the size cap, even with every character escaped), and then capture is off, uiScale is finite within
 //   0.6..1.25, every parameter is finite within its range, and saving and
 //   restoring that state into a new instance reproduces every value bit for
 //   bit;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -550,26 +551,322 @@ TEST (StateRestore, NestingUpToTheLimitIsRestored)
         EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), restored ? 0.5f : 0.75f) << levels;
     }
 }
+
+std::size_t textBytes (const juce::MemoryBlock& blob) { return blob.getSize() - 9; }
+
+/** A number's text stretched to the length that a restore reckons for any
+    number a save writes ("0.5" becomes "0.5000..."), the same value. */
+std::string atLongestNumberText (std::string text)
+{
+    if (text.find ('.') == std::string::npos)
+        text += '.';
+    text.resize (static_cast<std::size_t> (tarv::longestNumberTextBytes), '0');
+    return text;
+}
+
+/** A state text in the writer's own form (one line, its attribute order
+    and quoting), so that its length is what a save of it writes. */
+struct WrittenForm
+{
+    Children children = projectValues;
+    bool longestNumbers = true;
+    std::string padding; // a root attribute's value, as it stands in the text
+
+    std::string text() const
+    {
+        const auto number = [this] (const std::string& t) { return longestNumbers ? atLongestNumberText (t) : t; };
+        std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?> <TARV_STATE capture=")" + number ("0")
+                          + R"(" uiScale=")" + number ("1.1") + R"(" pad=)" + padding + ">";
+        for (const auto& [id, value] : children)
+            xml += R"(<PARAM id=")" + id + R"(" value=")" + number (value) + R"("/>)";
+        return xml + "</TARV_STATE>";
+    }
+
+    /** The same with the padding's "x"s grown or cut so that the text is
+        exactly the given length. */
+    WrittenForm paddedTo (std::size_t length) const
+    {
+        auto padded = *this;
+        padded.padding = "\"\"";
+        padded.padding.insert (1, length - padded.text().size(), 'x');
+        return padded;
+    }
+};
+
+/** The length of the child that a restore appends for a parameter that a
+    state lacks, its number reckoned at its longest. */
+std::size_t childBytes (const std::string& id)
+{
+    return std::string (R"(<PARAM id=")" + id + R"(" value=")").size() + tarv::longestNumberTextBytes + 3;
+}
+
+struct CapCase
+{
+    const char* what;
+    std::string text;
+    bool restores;
+};
+
+std::vector<CapCase> casesAroundTheCap()
+{
+    constexpr auto cap = tarv::maxStateTextBytes;
+    const WrittenForm longest;
+    WrittenForm withoutCrush;
+    withoutCrush.children = without (projectValues, { "crush" });
+
+    // The reckoning of a state with short numbers is its longest form's length.
+    const auto shortAt = [&] (std::size_t reckoned)
+    {
+        auto form = longest.paddedTo (reckoned);
+        form.longestNumbers = false;
+        return form.text();
+    };
+    // A quote in a single-quoted value is written back as "&quot;", 5 bytes more.
+    const auto quotedAt = [&] (std::size_t reckoned)
+    {
+        auto form = longest.paddedTo (reckoned - 5);
+        form.padding.front() = form.padding.back() = '\'';
+        form.padding.insert (1, 1, '"');
+        form.padding.erase (2, 1);
+        return form.text();
+    };
+
+    return {
+        { "the longest form at the cap", longest.paddedTo (cap).text(), true },
+        { "short numbers, as saves write them, reckoned at the cap", shortAt (cap), true },
+        { "short numbers reckoned one byte over the cap, the text far under it", shortAt (cap + 1), false },
+        { "without a child that the restore adds, reckoned with it at the cap",
+          withoutCrush.paddedTo (cap - childBytes ("crush")).text(), true },
+        { "the same one byte longer: the added child takes it over the cap",
+          withoutCrush.paddedTo (cap - childBytes ("crush") + 1).text(), false },
+        { "a quote that a save escapes, reckoned as written at the cap", quotedAt (cap), true },
+        { "the same reckoned one byte over the cap, the text 4 bytes under it", quotedAt (cap + 1), false },
+        // Blank space a save leaves out still counts in the text read.
+        { "a line end after the declaration, the text at the cap",
+          std::string (longest.paddedTo (cap - 1).text()).insert (38, "\n"), true },
+        { "a line end after the declaration, the text one byte over the cap",
+          std::string (longest.paddedTo (cap).text()).insert (38, "\n"), false },
+    };
+}
+
+/** A parameter's value on its grid whose text, as a save writes it, is
+    among the longest the parameter can have. */
+const std::vector<std::pair<const char*, float>> valuesWithLongTexts {
+    { "start", 7.0f },     { "end", 3.0f },     { "sweep", 31.75f },    { "mix", 0.07f },       { "crush", 0.03f },
+    { "output", -23.99f }, { "host", 1.0f },    { "tempo", 30.01f },    { "cutoff", 19999.0f }, { "drive", 0.01f },
+    { "chorus", 0.09f },   { "phaser", 0.07f }, { "delay", 0.03f },     { "room", 0.01f },      { "manualMode", 1.0f },
+    { "tighten", 0.07f },  { "decay", 0.03f },  { "filterMode", 1.0f }, { "resonance", 0.07f }, { "roomTime", 0.31f },
+    { "roomTone", 0.09f },
+};
+
+/** Saves the processor's state and restores it into another: the save must
+    fit under the cap and bring every value and the scale back, and the other
+    instance's save must be the same bytes. */
+void expectASaveThatRestores (TarvProcessor& processor, const std::string& what)
+{
+    const auto blob = save (processor);
+    EXPECT_LE (textBytes (blob), tarv::maxStateTextBytes) << what;
+
+    UsedProcessor other;
+    restore (other.processor, blob);
+    EXPECT_TRUE (other.processor.isResetPending()) << what << ": the save restores";
+    EXPECT_EQ (Snapshot (other.processor).values, Snapshot (processor).values) << what;
+    EXPECT_EQ (other.processor.uiScale(), processor.uiScale()) << what;
+    EXPECT_TRUE (save (other.processor) == blob) << what << ": and saves the same bytes";
+}
+
+// A restore keeps what it does not know and adds what a state lacks, and a
+// save rewrites every number, so the cap holds what a save of the restored
+// state can write: any state that restores saves one that restores.
+TEST (StateRestore, TheSizeCapHoldsWhatTheNextSaveCanWrite)
+{
+    for (const auto& c : casesAroundTheCap())
+    {
+        ASSERT_LE (c.text.size(), tarv::maxStateTextBytes + 1) << c.what;
+
+        UsedProcessor rig;
+        const Snapshot before (rig.processor);
+        restoreText (rig.processor, c.text);
+
+        if (! c.restores)
+        {
+            EXPECT_TRUE (Snapshot (rig.processor) == before) << c.what << ": refused whole";
+            continue;
+        }
+
+        ASSERT_TRUE (rig.processor.isResetPending()) << c.what << ": restored";
+        EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.5f) << c.what;
+        EXPECT_EQ (rig.processor.uiScale(), 1.1f) << c.what;
+        expectASaveThatRestores (rig.processor, std::string (c.what) + ", saved as restored");
+
+        // Whatever the values become before the next save.
+        for (const auto& [id, value] : valuesWithLongTexts)
+            rig.set (id, value);
+        rig.processor.setUiScale (0.61f);
+        expectASaveThatRestores (rig.processor, std::string (c.what) + ", saved with long numbers");
+    }
+}
+
+// The reckoning above allows each number a fixed length; no number that a
+// save writes is longer, at the ends of every range or anywhere else.
+TEST (StateSave, NoNumberIsWrittenLongerThanARestoreReckons)
+{
+    const double numbers[] { -0.000012345678901234567,
+                             0.000012345678901234567,
+                             -23.99f,
+                             0.07f,
+                             0.61f,
+                             -123456.789012345,
+                             1.0e-300,
+                             -1.0e300,
+                             -std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::denorm_min() };
+    for (const double number : numbers)
+        EXPECT_LE (juce::var (number).toString().length(), tarv::longestNumberTextBytes) << number;
+}
 } // namespace
 
-TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsZero)
+struct NanCase
 {
-    ProcessorRig rig;
-    // What a host's normalised NaN becomes: the parameter passes it through.
-    rig.processor.parameterState().getParameter ("mix")->setValueNotifyingHost (
-        std::numeric_limits<float>::quiet_NaN());
-    ASSERT_TRUE (std::isnan (valueOf (rig.processor, "mix")));
-    const auto xml = savedXml (rig.processor);
-    ASSERT_NE (xml, nullptr);
+    Param param;
+    double saved;                                        // what a save writes in place of the NaN
+    float soundsOther;                                   // a value in the range that the scene can tell from it
+    std::vector<std::pair<const char*, float>> scene {}; // settings that make the parameter heard
+};
 
-    bool found = false;
-    for (auto* child : xml->getChildIterator())
+/** The parameter's range and grid, as hosts see them. */
+juce::NormalisableRange<float> rangeOf (const TarvProcessor& processor, Param p)
+{
+    return processor.parameterState().getParameter (tarv::idOf (p))->getNormalisableRange();
+}
+
+/** A performance that uses every control: a chord into the effects, a
+    capture, the loop contracting, then the release. */
+std::vector<float> perform (ProcessorRig& rig)
+{
+    constexpr int block = 512, blocks = 160; // about 1.7 s at 48 kHz
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
     {
-        if (child->getStringAttribute ("id") == "mix")
+        if (b == 40)
+            rig.pressCapture();
+        if (b == 140)
+            rig.set ("capture", 0.0f);
+
+        rig.buffer.setSize (2, block, false, false, true);
+        for (int i = 0; i < block; ++i)
         {
-            found = true;
-            EXPECT_EQ (child->getDoubleAttribute ("value", -1.0), 0.0) << "what a restore makes of a NaN";
+            const double t = static_cast<double> (b * block + i) / 48000.0;
+            const auto sample = static_cast<float> (0.3 * std::sin (2.0 * 3.14159265358979 * 220.0 * t)
+                                                    + 0.2 * std::sin (2.0 * 3.14159265358979 * 331.0 * t));
+            rig.buffer.setSample (0, i, sample);
+            rig.buffer.setSample (1, i, -sample);
         }
+        rig.processor.processBlock (rig.buffer, rig.midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), rig.buffer.getReadPointer (c), rig.buffer.getReadPointer (c) + block);
     }
-    EXPECT_TRUE (found);
+    return out;
+}
+
+/** A processor with the project's values, a host at 100 BPM and the scene's
+    settings on top. */
+struct SceneRig : ProcessorRig
+{
+    explicit SceneRig (const NanCase& c)
+    {
+        restoreText (processor, stateText (projectValues));
+        for (const auto& [id, value] : c.scene)
+            set (id, value);
+        head.bpm = 100.0;
+        processor.setPlayHead (&head);
+    }
+
+    tarv::test::FixedPlayHead head;
+};
+
+// A host's NaN passes through a parameter; the engine then plays each
+// parameter as it plays one value in its range, and a save writes that
+// value, so that the restored project sounds as the NaN did.
+TEST (StateSave, ANaNThatAHostPutIntoAParameterIsSavedAsTheValueThatSoundsTheSame)
+{
+    const NanCase cases[] {
+        { Param::capture, 0.0, 0.0f },
+        { Param::initialLength, 0.0, 3.0f },
+        { Param::minimumLength, 0.0, 6.0f },
+        { Param::sweep, 8.0, 0.25f },
+        { Param::mix, 1.0, 0.0f },
+        { Param::crush, 0.0, 0.5f },
+        { Param::output, -24.0, 0.0f }, // NaN decibels mute; no level in the range does
+        { Param::followHostTempo, 0.0, 1.0f },
+        { Param::tempo, 120.0, 30.0f },
+        { Param::cutoff, 20000.0, 20.0f },
+        { Param::drive, 0.0, 0.5f },
+        { Param::chorus, 0.0, 0.5f },
+        { Param::phaser, 0.0, 0.5f },
+        { Param::delay, 0.0, 0.5f },
+        { Param::roomMix, 0.0, 0.5f },
+        { Param::manualMode, 0.0, 1.0f },
+        { Param::tighten, 0.0, 60.0f, { { "manualMode", 1.0f } } },
+        { Param::decay, 100.0, 0.0f },
+        { Param::filterMode, 0.0, 1.0f },
+        { Param::resonance, 0.0, 1.0f },
+        { Param::roomTime, 1.8, 0.3f },
+        { Param::roomTone, 0.5, 0.0f },
+    };
+    ASSERT_EQ (std::size (cases), tarv::parameterIds.size());
+
+    for (const auto& c : cases)
+    {
+        const char* id = tarv::idOf (c.param);
+        SceneRig withNan (c);
+        withNan.processor.parameterState().getParameter (id)->setValueNotifyingHost (
+            std::numeric_limits<float>::quiet_NaN());
+        // A choice makes its first entry of a host's NaN; the raw value
+        // that the block driver reads can still be one.
+        if (! std::isnan (valueOf (withNan.processor, c.param)))
+            withNan.setRaw (c.param, std::numeric_limits<float>::quiet_NaN());
+
+        const auto xml = savedXml (withNan.processor);
+        ASSERT_NE (xml, nullptr);
+        const auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr) << id;
+        EXPECT_EQ (child->getDoubleAttribute ("value", -1.0), c.saved) << id;
+        const auto range = rangeOf (withNan.processor, c.param);
+        EXPECT_EQ (range.snapToLegalValue (static_cast<float> (c.saved)), static_cast<float> (c.saved))
+            << id << ": in the range, on its grid";
+
+        SceneRig restored (c);
+        restore (restored.processor, save (withNan.processor));
+        EXPECT_EQ (valueOf (restored.processor, c.param), static_cast<float> (c.saved)) << id;
+
+        if (c.param == Param::capture)
+            continue; // a save always writes it off
+
+        const auto heard = perform (withNan);
+        if (c.param == Param::output)
+        {
+            EXPECT_TRUE (std::all_of (heard.begin(), heard.end(), [] (float s) { return s == 0.0f; }))
+                << "NaN decibels mute";
+            EXPECT_EQ (c.saved, static_cast<double> (range.start)) << "so the quietest level is saved";
+            continue;
+        }
+        EXPECT_TRUE (perform (restored) == heard) << id << ": the restored value sounds as the NaN did";
+
+        SceneRig other (c);
+        other.set (id, c.soundsOther);
+        EXPECT_FALSE (perform (other) == heard) << id << ": the scene lets " << c.soundsOther << " be heard";
+    }
+}
+
+// An instance whose parameter went NaN keeps it when restoring a state that
+// lacks that parameter, and so keeps its sound: the kept child is the value
+// that sounds as the NaN does, never a NaN written into the tree.
+TEST (StateRestore, AKeptNaNBecomesTheValueThatSoundsTheSame)
+{
+    UsedProcessor rig;
+    rig.processor.parameterState().getParameter ("cutoff")->setValueNotifyingHost (
+        std::numeric_limits<float>::quiet_NaN());
+    restoreText (rig.processor, stateText (without (projectValues, { "cutoff" })));
+    EXPECT_EQ (valueOf (rig.processor, Param::cutoff), 20000.0f);
 }

@@ -3,6 +3,10 @@
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::render
 {
@@ -17,21 +21,22 @@ struct DecoderDeleter
 class FlacInput final : public InputFile
 {
 public:
-    bool open (const juce::File& file)
+    FlacInput (std::unique_ptr<FileDescriptor> descriptor, bool isPipe) : fd (std::move (descriptor)), pipe (isPipe) {}
+
+    bool open()
     {
         // The decoder reads through callbacks, not libFLAC's own file
         // functions: a framework that compiles its own copy of libFLAC
         // (JUCE 7.0.12 does, without those functions) then serves every call.
-        stream = file.createInputStream();
         decoder.reset (FLAC__stream_decoder_new());
-        if (stream == nullptr || decoder == nullptr
-            || FLAC__stream_decoder_init_stream (decoder.get(), readCallback, seekCallback, tellCallback,
-                                                 lengthCallback, eofCallback, writeCallback, metadataCallback,
-                                                 errorCallback, this)
+        if (decoder == nullptr
+            || FLAC__stream_decoder_init_stream (decoder.get(), readCallback, pipe ? nullptr : seekCallback,
+                                                 pipe ? nullptr : tellCallback, pipe ? nullptr : lengthCallback,
+                                                 eofCallback, writeCallback, metadataCallback, errorCallback, this)
                    != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
         FLAC__stream_decoder_process_until_end_of_metadata (decoder.get());
-        return haveStreamInfo;
+        return haveStreamInfo && numChannels > 0 && bitsPerSample >= 4 && bitsPerSample <= 32;
     }
 
     int getNumChannels() const override { return numChannels; }
@@ -41,6 +46,8 @@ public:
     {
         return totalSamples > 0 ? std::optional<juce::int64> (totalSamples) : std::nullopt;
     }
+    std::optional<juce::int64> getLengthBound() const override { return getPromisedLength(); }
+    std::vector<DamagedStretch> getDamage() const override { return damage; }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override
@@ -48,12 +55,21 @@ private:
         int done = 0;
         while (done < numSamples)
         {
-            if (pendingStart == pending.getNumSamples() && ! decodeNextFrame())
+            if (pendingStart == pending.getNumSamples() && silenceToGive == 0 && ! decodeNextFrame())
                 break;
-            const int count = std::min (numSamples - done, pending.getNumSamples() - pendingStart);
+            const int count = static_cast<int> (std::min<juce::int64> (
+                numSamples - done, silenceToGive > 0 ? silenceToGive : pending.getNumSamples() - pendingStart));
             for (int channel = 0; channel < numChannels; ++channel)
-                block.copyFrom (channel, done, pending, channel, pendingStart, count);
-            pendingStart += count;
+            {
+                if (silenceToGive > 0)
+                    block.clear (channel, done, count);
+                else
+                    block.copyFrom (channel, done, pending, channel, pendingStart, count);
+            }
+            if (silenceToGive > 0)
+                silenceToGive -= count;
+            else
+                pendingStart += count;
             done += count;
         }
         return done;
@@ -65,71 +81,118 @@ private:
     {
         pending.setSize (numChannels, 0, false, false, true);
         pendingStart = 0;
-        while (! finished && pending.getNumSamples() == 0)
+        while (! finished && pending.getNumSamples() == 0 && silenceToGive == 0)
         {
             const bool ok = FLAC__stream_decoder_process_single (decoder.get()) != 0;
             const auto state = FLAC__stream_decoder_get_state (decoder.get());
             finished = ! ok || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED;
         }
-        return pending.getNumSamples() > 0;
+        return pending.getNumSamples() > 0 || silenceToGive > 0;
     }
 
-    /** Scales as JUCE's FLAC reader does: the sample shifted up to 32 bits,
-        then converted with AudioFormatReader's fixed-to-float factor. */
+    /** Places a decoded frame at its own sample number: a gap before it
+        (frames that libFLAC could not find) becomes silence, a frame that
+        claims a place already given is cut to what is new, and a frame the
+        checksum refused (libFLAC hands it on as silence) is noted. */
     void takeFrame (const FLAC__Frame& frame, const FLAC__int32* const* samples)
     {
-        const int length = static_cast<int> (frame.header.blocksize);
+        const auto length = static_cast<juce::int64> (frame.header.blocksize);
+        auto first = frame.header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                         ? static_cast<juce::int64> (frame.header.number.sample_number)
+                         : position;
+        const bool plausible = totalSamples > 0 ? first + length <= totalSamples : first - position <= maxGapFrames();
+        if (! plausible || frame.header.channels != static_cast<unsigned> (numChannels))
+            return; // a header that passed its own checksum by chance: no place for it
+
+        if (first > position)
+        {
+            noteDamage (position, first - position);
+            silenceToGive = first - position;
+            position = first;
+        }
+        const auto skip = std::min (length, position - first);
+        if (frameFailedChecksum)
+            noteDamage (position, length - skip);
+        frameFailedChecksum = false;
+        if (skip >= length)
+            return;
+
+        const int kept = static_cast<int> (length - skip);
         const int shift = 32 - bitsPerSample;
-        pending.setSize (numChannels, length, false, false, true);
-        scratch.resize (static_cast<size_t> (length));
+        pending.setSize (numChannels, kept, false, false, true);
+        scratch.resize (static_cast<size_t> (kept));
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            for (int i = 0; i < length; ++i)
+            for (int i = 0; i < kept; ++i)
                 scratch[static_cast<size_t> (i)] =
-                    static_cast<int> (static_cast<juce::uint32> (samples[channel][i]) << shift);
+                    static_cast<int> (static_cast<juce::uint32> (samples[channel][skip + i]) << shift);
             juce::FloatVectorOperations::convertFixedToFloat (pending.getWritePointer (channel), scratch.data(),
-                                                              1.0f / static_cast<float> (0x7fffffff), length);
+                                                              1.0f / static_cast<float> (0x7fffffff), kept);
         }
+        position += kept;
+    }
+
+    /** Without a total, a jump of more than this is taken as a damaged
+        header rather than as lost frames. */
+    juce::int64 maxGapFrames() const { return 64 * std::max (maxBlockSize, 4096); }
+
+    void noteDamage (juce::int64 start, juce::int64 length)
+    {
+        if (! damage.empty() && damage.back().start + damage.back().length == start)
+            damage.back().length += length;
+        else
+            damage.push_back ({ start, length });
     }
 
     static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                        void* self)
     {
-        auto& in = *static_cast<FlacInput*> (self)->stream;
-        const auto wanted = static_cast<int> (std::min<size_t> (*bytes, 1 << 20));
-        const int got = in.read (buffer, wanted);
-        *bytes = static_cast<size_t> (std::max (got, 0));
-        if (got > 0)
-            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-        return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
-                                : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        auto& input = *static_cast<FlacInput*> (self);
+        for (;;)
+        {
+            const auto got = ::read (input.fd->get(), buffer, *bytes);
+            if (got < 0 && errno == EINTR)
+                continue;
+            *bytes = static_cast<size_t> (std::max<ssize_t> (got, 0));
+            if (got > 0)
+                return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+            input.atEnd = got == 0;
+            return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
     }
 
     static FLAC__StreamDecoderSeekStatus seekCallback (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
     {
-        return static_cast<FlacInput*> (self)->stream->setPosition (static_cast<juce::int64> (offset))
+        auto& input = *static_cast<FlacInput*> (self);
+        input.atEnd = false;
+        return ::lseek (input.fd->get(), static_cast<off_t> (offset), SEEK_SET) >= 0
                    ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
                    : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     }
 
     static FLAC__StreamDecoderTellStatus tellCallback (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
     {
-        *offset = static_cast<FLAC__uint64> (static_cast<FlacInput*> (self)->stream->getPosition());
+        const auto position = ::lseek (static_cast<FlacInput*> (self)->fd->get(), 0, SEEK_CUR);
+        if (position < 0)
+            return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+        *offset = static_cast<FLAC__uint64> (position);
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
 
     static FLAC__StreamDecoderLengthStatus lengthCallback (const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
     {
-        const auto total = static_cast<FlacInput*> (self)->stream->getTotalLength();
-        if (total < 0)
-            return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
-        *length = static_cast<FLAC__uint64> (total);
+        struct stat status
+        {
+        };
+        if (::fstat (static_cast<FlacInput*> (self)->fd->get(), &status) != 0)
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+        *length = static_cast<FLAC__uint64> (status.st_size);
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
     static FLAC__bool eofCallback (const FLAC__StreamDecoder*, void* self)
     {
-        return static_cast<FlacInput*> (self)->stream->isExhausted() ? 1 : 0;
+        return static_cast<FlacInput*> (self)->atEnd ? 1 : 0;
     }
 
     static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -149,32 +212,46 @@ private:
         input.sampleRate = static_cast<double> (info.sample_rate);
         input.bitsPerSample = static_cast<int> (info.bits_per_sample);
         input.totalSamples = static_cast<juce::int64> (info.total_samples);
+        input.maxBlockSize = static_cast<int> (info.max_blocksize);
         input.haveStreamInfo = true;
     }
 
-    // A lost sync or a bad frame is skipped by libFLAC; the end of the data
-    // is what matters here, and it shows as the end of the stream.
-    static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    // A frame that fails its checksum arrives next, as silence. Lost sync
+    // and bad headers make libFLAC skip ahead; the next good frame's sample
+    // number says how much was lost, and the end of the data shows as the
+    // end of the stream.
+    static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
+    {
+        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
+            static_cast<FlacInput*> (self)->frameFailedChecksum = true;
+    }
 
-    std::unique_ptr<juce::FileInputStream> stream;
-    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder; // declared after the stream it reads
+    std::unique_ptr<FileDescriptor> fd;
+    bool pipe;
+    bool atEnd = false;
+    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder; // declared after the file it reads
     bool haveStreamInfo = false;
     int numChannels = 0;
     double sampleRate = 0.0;
     int bitsPerSample = 16;
+    int maxBlockSize = 0;
     juce::int64 totalSamples = 0;
 
     juce::AudioBuffer<float> pending; // the decoded frame not yet read
     int pendingStart = 0;
+    juce::int64 silenceToGive = 0; // frames of a gap, given before pending
+    juce::int64 position = 0;      // frames placed so far, silence included
+    bool frameFailedChecksum = false;
+    std::vector<DamagedStretch> damage;
     std::vector<int> scratch;
     bool finished = false;
 };
 } // namespace
 
-std::unique_ptr<InputFile> openFlacFile (const juce::File& file)
+std::unique_ptr<InputFile> openFlacFile (std::unique_ptr<FileDescriptor> descriptor, bool pipe)
 {
-    auto input = std::make_unique<FlacInput>();
-    if (! input->open (file))
+    auto input = std::make_unique<FlacInput> (std::move (descriptor), pipe);
+    if (! input->open())
         return nullptr;
     return input;
 }

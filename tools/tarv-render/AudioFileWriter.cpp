@@ -106,7 +106,7 @@ int toFixed (float sample)
 class ReplacingVirtualFile final : public VirtualFile
 {
 public:
-    explicit ReplacingVirtualFile (ReplacingFile& f) : file (f) {}
+    explicit ReplacingVirtualFile (ReplacingFile& destination) : file (destination) {}
 
     juce::int64 length() override { return file.getLength(); }
     juce::int64 seek (juce::int64 offset, int whence) override { return file.seek (offset, whence); }
@@ -127,7 +127,7 @@ private:
 
 struct AudioFileWriter::Encoder
 {
-    explicit Encoder (ReplacingFile& file) : virtualFile (file) {}
+    explicit Encoder (ReplacingFile& destination) : virtualFile (destination) {}
 
     ReplacingVirtualFile virtualFile;
     SoundFileHandle handle;

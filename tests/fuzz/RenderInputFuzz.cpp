@@ -51,7 +51,7 @@ private:
 
 /** Frames read from one input before it is let go: enough for many frames
     of every codec, few enough to keep each run short. */
-constexpr juce::int64 maxFramesPerInput = 1 << 18;
+constexpr juce::int64 maxFramesPerInput = 1 << 16;
 constexpr int blockSize = 4096;
 
 void readThrough (InputFile& input)

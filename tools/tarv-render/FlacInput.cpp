@@ -76,24 +76,40 @@ private:
     }
 
     /** Decodes until a frame arrives; false at the end of the stream, or
-        where the stream is damaged beyond what libFLAC can skip. */
+        where the stream is damaged beyond what libFLAC can skip. libFLAC
+        1.4 answers a lost frame by handing on silent frames in its place
+        before the next good one, all in one call: after an error, every
+        frame of a call but its last stands for damage. */
     bool decodeNextFrame()
     {
         pending.setSize (numChannels, 0, false, false, true);
         pendingStart = 0;
         while (! finished && pending.getNumSamples() == 0 && silenceToGive == 0)
         {
+            framesOfCall.clear();
             const bool ok = FLAC__stream_decoder_process_single (decoder.get()) != 0;
             const auto state = FLAC__stream_decoder_get_state (decoder.get());
             finished = ! ok || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED;
+            if (errorSeen && ! framesOfCall.empty())
+            {
+                // The good frame that ends such a call can come out silent
+                // too (libFLAC 1.4.2 gives the frame where it found its way
+                // again as silence); a whole silent frame counts with the rest.
+                auto damaged = framesOfCall.size() - 1;
+                if (crcFailed || lastFrameSilent)
+                    damaged = framesOfCall.size();
+                for (size_t i = 0; i < damaged; ++i)
+                    noteDamage (framesOfCall[i].start, framesOfCall[i].length);
+                errorSeen = crcFailed = false;
+            }
         }
         return pending.getNumSamples() > 0 || silenceToGive > 0;
     }
 
-    /** Places a decoded frame at its own sample number: a gap before it
-        (frames that libFLAC could not find) becomes silence, a frame that
-        claims a place already given is cut to what is new, and a frame the
-        checksum refused (libFLAC hands it on as silence) is noted. */
+    /** Places a decoded frame at its own sample number after what is
+        pending: a gap before it (frames that libFLAC could not find, in
+        libFLAC before 1.4) becomes silence, and a frame that claims a place
+        already given is cut to what is new. */
     void takeFrame (const FLAC__Frame& frame, const FLAC__int32* const* samples)
     {
         const auto length = static_cast<juce::int64> (frame.header.blocksize);
@@ -104,32 +120,49 @@ private:
         if (! plausible || frame.header.channels != static_cast<unsigned> (numChannels))
             return; // a header that passed its own checksum by chance: no place for it
 
+        const int already = pending.getNumSamples();
         if (first > position)
         {
-            noteDamage (position, first - position);
-            silenceToGive = first - position;
+            const auto gap = first - position;
+            noteDamage (position, gap);
+            if (already == 0 && silenceToGive == 0)
+                silenceToGive = gap;
+            else if (gap <= maxGapFrames())
+                appendSilence (static_cast<int> (gap));
+            else
+                return;
             position = first;
         }
         const auto skip = std::min (length, position - first);
-        if (frameFailedChecksum)
-            noteDamage (position, length - skip);
-        frameFailedChecksum = false;
         if (skip >= length)
             return;
 
         const int kept = static_cast<int> (length - skip);
+        framesOfCall.push_back ({ position, kept });
+        const int at = pending.getNumSamples();
         const int shift = 32 - bitsPerSample;
-        pending.setSize (numChannels, kept, false, false, true);
+        pending.setSize (numChannels, at + kept, true, false, true);
         scratch.resize (static_cast<size_t> (kept));
         for (int channel = 0; channel < numChannels; ++channel)
         {
             for (int i = 0; i < kept; ++i)
                 scratch[static_cast<size_t> (i)] =
                     static_cast<int> (static_cast<juce::uint32> (samples[channel][skip + i]) << shift);
-            juce::FloatVectorOperations::convertFixedToFloat (pending.getWritePointer (channel), scratch.data(),
+            juce::FloatVectorOperations::convertFixedToFloat (pending.getWritePointer (channel, at), scratch.data(),
                                                               1.0f / static_cast<float> (0x7fffffff), kept);
         }
         position += kept;
+        lastFrameSilent = true;
+        for (int channel = 0; channel < numChannels && lastFrameSilent; ++channel)
+            lastFrameSilent = std::all_of (samples[channel] + skip, samples[channel] + length,
+                                           [] (FLAC__int32 sample) { return sample == 0; });
+    }
+
+    void appendSilence (int count)
+    {
+        const int at = pending.getNumSamples();
+        pending.setSize (numChannels, at + count, true, false, true);
+        pending.clear (at, count);
     }
 
     /** Without a total, a jump of more than this is taken as a damaged
@@ -216,14 +249,15 @@ private:
         input.haveStreamInfo = true;
     }
 
-    // A frame that fails its checksum arrives next, as silence. Lost sync
-    // and bad headers make libFLAC skip ahead; the next good frame's sample
-    // number says how much was lost, and the end of the data shows as the
-    // end of the stream.
+    // Before libFLAC 1.4 a frame that fails its checksum arrives next, as
+    // silence; lost sync and bad headers make libFLAC skip ahead, and the
+    // next good frame's sample number says how much was lost. An error that
+    // no frame follows is the end of the data, not damage.
     static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
     {
-        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
-            static_cast<FlacInput*> (self)->frameFailedChecksum = true;
+        auto& input = *static_cast<FlacInput*> (self);
+        input.errorSeen = true;
+        input.crcFailed = input.crcFailed || status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH;
     }
 
     std::unique_ptr<FileDescriptor> fd;
@@ -241,7 +275,8 @@ private:
     int pendingStart = 0;
     juce::int64 silenceToGive = 0; // frames of a gap, given before pending
     juce::int64 position = 0;      // frames placed so far, silence included
-    bool frameFailedChecksum = false;
+    bool errorSeen = false, crcFailed = false, lastFrameSilent = false;
+    std::vector<DamagedStretch> framesOfCall; // placed by the current process_single
     std::vector<DamagedStretch> damage;
     std::vector<int> scratch;
     bool finished = false;

@@ -164,22 +164,17 @@ std::string riff (const std::string& chunks)
 }
 
 /** A render of input under a memory cap that no honest reader needs, so a
-    header that makes the reader allocate what it claims fails. */
-CommandResult renderCapped (const ScratchFolder& folder, const juce::String& input, juce::StringArray extra = {})
+    header that makes the reader allocate what it claims fails, and under a
+    time limit (exit status 124), so a reader that loops fails too. */
+CommandResult renderCapped (const ScratchFolder& folder, const juce::String& input)
 {
 #if TARV_SANITIZED
-    return renderDry (folder, input, extra);
+    const juce::String memoryCap; // the sanitizers reserve terabytes of address space
 #else
-    juce::StringArray command { "sh",
-                                "-c",
-                                "ulimit -v 1048576 && exec \"$0\" \"$@\"",
-                                TARV_RENDER_PATH,
-                                folder.path (input),
-                                folder.path ("out.wav"),
-                                "--quiet" };
-    command.addArray (extra);
-    return runCommand (command);
+    const juce::String memoryCap = "ulimit -v 1048576 && ";
 #endif
+    return runCommand ({ "sh", "-c", memoryCap + "exec timeout 20 \"$0\" \"$@\"", TARV_RENDER_PATH, folder.path (input),
+                         folder.path ("out.wav"), "--quiet" });
 }
 
 // The reader is picked by what a file holds: every container under a name

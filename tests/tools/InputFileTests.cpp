@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sndfile.h>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -40,6 +42,23 @@ struct Reference
     juce::AudioBuffer<float> audio;
 };
 
+/** A file's audio as libsndfile decodes it. */
+juce::AudioBuffer<float> decodeWithLibsndfile (const juce::File& file)
+{
+    SF_INFO info {};
+    SNDFILE* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (handle == nullptr)
+        return {};
+    std::vector<float> interleaved (static_cast<size_t> (info.frames * info.channels));
+    const auto frames = sf_readf_float (handle, interleaved.data(), info.frames);
+    sf_close (handle);
+    juce::AudioBuffer<float> audio (info.channels, static_cast<int> (frames));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < info.channels; ++channel)
+            audio.setSample (channel, i, interleaved[static_cast<size_t> (i * info.channels + channel)]);
+    return audio;
+}
+
 Reference writeReference (const ScratchFolder& folder, Kind kind)
 {
     juce::WavAudioFormat wav;
@@ -59,6 +78,12 @@ Reference writeReference (const ScratchFolder& folder, Kind kind)
     const auto& writer = writers[static_cast<int> (kind)];
     const auto audio = noise (2, oneSecond);
     writeAudio (folder.file (writer.name), writer.format, audio, rate, writer.bits);
+
+    // Ogg is decoded by the system's libvorbis, as sox decodes it; the
+    // framework's own copy of libvorbis (JUCE 7.0.12 builds one) may round
+    // the last bit of a sample otherwise.
+    if (kind == Kind::ogg)
+        return { folder.file (writer.name), decodeWithLibsndfile (folder.file (writer.name)) };
 
     // FLAC is lossless, so its samples are those of a 16-bit WAV of the same
     // noise. That keeps JUCE's FLAC reader out of the comparison: the
@@ -560,13 +585,18 @@ TEST (InputFiles, ADamagedFlacFrameBecomesSilenceOfItsLength)
 }
 
 // A FIFO is read from its first byte: the look at its first bytes that
-// picks the reader leaves them in the pipe.
+// picks the reader leaves them in the pipe, and the render is the render of
+// the same file.
 TEST (InputFiles, APipeIsReadFromItsFirstByte)
 {
     for (const auto kind : { Kind::wav, Kind::aiff, Kind::flac, Kind::ogg })
     {
         ScratchFolder folder;
         const auto reference = writeReference (folder, kind);
+        const auto name = reference.file.getFileName();
+        ASSERT_EQ (renderDry (folder, name, { "--quiet" }).exitCode, 0) << name;
+        ASSERT_TRUE (folder.file ("out.wav").moveFileTo (folder.file ("from-file.wav"))) << name;
+
         const auto fifo = folder.path ("fifo");
         ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
         juce::ChildProcess writer;
@@ -575,9 +605,51 @@ TEST (InputFiles, APipeIsReadFromItsFirstByte)
 
         const auto result = renderDry (folder, "fifo");
         writer.waitForProcessToFinish (10000);
-        ASSERT_EQ (result.exitCode, 0) << reference.file.getFileName() << ": " << result.output;
-        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), reference.audio), -1)
-            << reference.file.getFileName();
+        ASSERT_EQ (result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), readAudio (folder.file ("from-file.wav"))), -1)
+            << name;
+        EXPECT_EQ (firstDifference (readAudio (folder.file ("out.wav")), reference.audio), -1) << name;
+    }
+}
+
+// Debian's libsndfile is built with mpg123 and libopus, so MP3 and Ogg Opus
+// are read too, whatever their names: written here by libsndfile itself
+// (LAME and libopus), they render to as many frames as were encoded, give or
+// take the codec's delay.
+TEST (InputFiles, Mp3AndOpusAreRead)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        int tolerance; // frames
+    };
+    const Case cases[] {
+        { "song.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1152 * 2 },
+        { "voice.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 960 },
+        { "mp3-named.wav", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1152 * 2 },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchFolder folder;
+        SF_INFO info {};
+        info.samplerate = 48000;
+        info.channels = 2;
+        info.format = c.format;
+        SNDFILE* file = sf_open (folder.path (c.name).toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (file, nullptr) << c.name << ": " << sf_strerror (nullptr);
+        const auto audio = noise (2, oneSecond);
+        std::vector<float> interleaved;
+        for (int i = 0; i < oneSecond; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                interleaved.push_back (audio.getSample (channel, i));
+        ASSERT_EQ (sf_writef_float (file, interleaved.data(), oneSecond), oneSecond) << c.name;
+        ASSERT_EQ (sf_close (file), 0) << c.name;
+
+        const auto result = renderDry (folder, c.name);
+        ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.isEmpty()) << c.name << ": " << result.output;
+        EXPECT_NEAR (readAudio (folder.file ("out.wav")).getNumSamples(), oneSecond, c.tolerance) << c.name;
     }
 }
 } // namespace

@@ -94,9 +94,11 @@ private:
             {
                 // The good frame that ends such a call can come out silent
                 // too (libFLAC 1.4.2 gives the frame where it found its way
-                // again as silence); a whole silent frame counts with the rest.
+                // again as silence): a whole silent frame counts with the
+                // rest. Before 1.4 the one frame after a checksum error is
+                // that frame, as silence.
                 auto damaged = framesOfCall.size() - 1;
-                if (crcFailed || lastFrameSilent)
+                if (lastFrameSilent || (crcFailed && framesOfCall.size() == 1))
                     damaged = framesOfCall.size();
                 for (size_t i = 0; i < damaged; ++i)
                     noteDamage (framesOfCall[i].start, framesOfCall[i].length);

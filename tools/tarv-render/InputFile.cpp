@@ -141,7 +141,13 @@ std::unique_ptr<InputFile> openSoundFile (std::unique_ptr<FileDescriptor> fd, bo
             if (handle == nullptr)
                 return nullptr;
             sf_count_t offset = declared.dataOffset;
-            sf_command (handle.get(), SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset));
+            // The offset counts from the next seek on.
+            if (sf_command (handle.get(), SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset)) != 0
+                || sf_seek (handle.get(), 0, SEEK_SET) != 0)
+            {
+                reason = sf_strerror (handle.get());
+                return nullptr;
+            }
             bound = dataBytes / bytesPerFrame;
         }
     }
@@ -225,8 +231,8 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     if (! file.hasReadAccess())
         throw RenderError ("input \"" + name + "\" is unreadable: permission denied");
 
-    // Opened without blocking, so that a FIFO with no writer yet does not
-    // hold the open; reads then block again as usual.
+    // Opened without blocking to see what it is: a FIFO is then opened
+    // again as a reader does, waiting for its writer.
     auto fd = std::make_unique<FileDescriptor> (::open (name.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status
     {
@@ -236,7 +242,16 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     const bool pipe = S_ISFIFO (status.st_mode);
     if (! pipe && ! S_ISREG (status.st_mode))
         throw RenderError ("input \"" + name + "\" is neither a file nor a pipe");
-    ::fcntl (fd->get(), F_SETFL, ::fcntl (fd->get(), F_GETFL) & ~O_NONBLOCK);
+    if (pipe)
+    {
+        fd = std::make_unique<FileDescriptor> (::open (name.toRawUTF8(), O_RDONLY | O_CLOEXEC));
+        if (fd->get() < 0)
+            throw RenderError ("cannot read input \"" + name + "\": " + juce::String (std::strerror (errno)));
+    }
+    else
+    {
+        ::fcntl (fd->get(), F_SETFL, ::fcntl (fd->get(), F_GETFL) & ~O_NONBLOCK);
+    }
 
     juce::MemoryBlock firstBytes;
     if (pipe)

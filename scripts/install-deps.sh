@@ -16,6 +16,8 @@ packages=(
     # The standalone app's JACK support (JUCE loads libjack at run time).
     libjack-jackd2-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+    # tarv-render reads and writes audio files with libsndfile.
+    libsndfile1-dev
     # Saved states are parsed with expat.
     libexpat1-dev
     # JUCE on Linux scans the font folders listed in /etc/fonts/fonts.conf

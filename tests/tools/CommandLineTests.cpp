@@ -23,7 +23,7 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         { "input is a folder", { "@folder.wav", "@out.wav" }, { "folder.wav", "is a folder" } },
         { "content no reader takes",
           { "@text.wav", "@out.wav" },
-          { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC or Ogg Vorbis file",
+          { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC, Ogg (Vorbis or Opus) or MP3 file",
             "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
         { "an MP3 under a WAV name", { "@song.wav", "@out.wav" }, { "song.wav", "looks like an MP3 file" } },
         { "a WAV header without its chunks",
@@ -31,7 +31,7 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
           { "broken.wav", "first bytes announce WAV, but its header is damaged" } },
         { "Ogg that holds Opus",
           { "@voice.ogg", "@out.wav" },
-          { "voice.ogg", "first bytes announce Ogg Vorbis", "looks like an Ogg Opus file" } },
+          { "voice.ogg", "first bytes announce Ogg,", "looks like an Ogg Opus file" } },
         { "input below the plug-in's rates",
           { "@low.wav", "@out.wav" },
           { "low.wav", "4000 Hz", "8000 to 384000 Hz", "sox \"low.wav\" -r 8000" } },
@@ -58,6 +58,9 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         { "malformed score line",
           { "@in.wav", "@out.wav", "--score", "@bad-score.txt" },
           { "bad-score.txt:3", "bad time \"soon\"" } },
+        { "NUL byte in a score",
+          { "@in.wav", "@out.wav", "--score", "@nul-score.txt" },
+          { "nul-score.txt:2", "a NUL byte" } },
         { "missing score", { "@in.wav", "@out.wav", "--score", "@nothing.txt" }, { "nothing.txt", "does not exist" } },
         { "output folder missing", { "@in.wav", "@no-such-folder/out.wav" }, { "no-such-folder", "does not exist" } },
         { "output is a folder", { "@in.wav", "@folder.wav" }, { "folder.wav", "is a folder" } },
@@ -90,6 +93,7 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         writeWav (folder.file ("whole.wav"), noise (2, 4800), 48000.0, 16);
         copyFirstBytes (folder.file ("whole.wav"), folder.file ("cut.wav"), folder.file ("whole.wav").getSize() / 2);
         folder.file ("bad-score.txt").replaceWithText ("0 tighten 10\n# fine so far\nsoon capture on\n");
+        folder.file ("nul-score.txt").replaceWithData ("0 tighten 10\n1 tighten\0 20\n3 capture on\n", 39);
         folder.file ("folder.wav").createDirectory();
         const auto before = folder.names();
 

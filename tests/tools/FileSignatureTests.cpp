@@ -22,9 +22,11 @@ TEST (FileSignature, FirstBytesNameTheContainer)
         { "FORM AIFF", bytesOf ("FORM\0\0\0\0AIFFCOMM", 16), Container::aiff },
         { "FORM AIFC", bytesOf ("FORM\0\0\0\0AIFCFVER", 16), Container::aiff },
         { "fLaC", bytesOf ("fLaC\0\0\0\x22", 8), Container::flac },
-        { "OggS", bytesOf ("OggS\0\x02", 6), Container::oggVorbis },
+        { "OggS", bytesOf ("OggS\0\x02", 6), Container::ogg },
         { "RIFF that is not WAVE", bytesOf ("RIFF\0\0\0\0AVI LIST", 16), Container::unknown },
         { "FORM that is not AIFF", bytesOf ("FORM\0\0\0\08SVXVHDR", 16), Container::unknown },
+        { "MPEG audio frame", bytesOf ("\xff\xfb\x90\x64", 4), Container::mpeg },
+        { "ID3 tag, which may stand before MP3 or FLAC", bytesOf ("ID3\x04\0\0\0\0\0\0", 10), Container::unknown },
         { "too short to tell", bytesOf ("RIF", 3), Container::unknown },
         { "empty", {}, Container::unknown },
     };
@@ -40,9 +42,9 @@ TEST (FileSignature, ExtensionsAreTheFallback)
         Container expected;
     };
     const Case cases[] {
-        { "a.WAV", Container::wav },     { "a.wave", Container::wav },  { "a.aif", Container::aiff },
-        { "a.aifc", Container::aiff },   { "a.flac", Container::flac }, { "a.oga", Container::oggVorbis },
-        { "a.mp3", Container::unknown }, { "a", Container::unknown },
+        { "a.WAV", Container::wav },   { "a.wave", Container::wav },  { "a.aif", Container::aiff },
+        { "a.aifc", Container::aiff }, { "a.flac", Container::flac }, { "a.oga", Container::ogg },
+        { "a.mp3", Container::mpeg },  { "a", Container::unknown },
     };
     for (const auto& c : cases)
         EXPECT_EQ (containerForExtension (juce::File ("/tmp").getChildFile (c.name)), c.expected) << c.name;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -130,5 +136,164 @@ TEST (OutputFiles, AnAiffLongerThanFourGigabytesIsRefusedBeforeRendering)
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.output.contains ("out.aiff\": 5.0 hours of audio do not fit in AIFF's 4 GB")) << result.output;
     EXPECT_EQ (folder.names(), before);
+}
+
+/** A small tmpfs mounted over a folder, for a disk that fills; needs root
+    (CI runs as root). Unmounted with this object. */
+class SmallFileSystem
+{
+public:
+    SmallFileSystem (const juce::File& where, int kilobytes) : folder (where)
+    {
+        folder.createDirectory();
+        const auto options = "size=" + juce::String (kilobytes) + "k";
+        mounted =
+            ::mount ("tarv-full-disk", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+    bool isMounted() const { return mounted; }
+
+private:
+    juce::File folder;
+    bool mounted = false;
+};
+
+// A disk that fills before the render ends, or a file size limit that stops
+// the writes short, is an error: exit 1, a message that says why, the old
+// output as it was and no temporary file left. A disk that fills in the last
+// few kilobytes is the case that buffered writers miss, so the room is sized
+// from the finished file: one page (tmpfs) or one KB (the limit) short of
+// it, or half of it. Both the audio and the plot.
+TEST (OutputFiles, AFullDiskIsAnErrorAndTheOldOutputStays)
+{
+    struct Case
+    {
+        const char* name;
+        bool fullDisk;    // a tmpfs that fills; otherwise RLIMIT_FSIZE
+        bool nearTheEnd;  // short of the finished file by a little, or by half
+        const char* file; // the file that does not fit: the output, or the plot
+        bool plot;
+        const char* expected;
+    };
+    const Case cases[] {
+        { "WAV, disk full in its last page", true, true, "out.wav", false, "No space left on device" },
+        { "FLAC, disk full in its last page", true, true, "out.flac", false, "No space left on device" },
+        { "WAV, disk full half way", true, false, "out.wav", false, "No space left on device" },
+        { "plot, disk full in its last page", true, true, "plot.png", true, "No space left on device" },
+        { "WAV, size limit in its last KB", false, true, "out.wav", false, "File too large" },
+        { "AIFF, size limit in its last KB", false, true, "out.aiff", false, "File too large" },
+        { "plot, size limit in its last KB", false, true, "plot.png", true, "File too large" },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchFolder folder;
+        // Two seconds of noise; silence for the plot, so that the FLAC beside
+        // it is far smaller than the picture.
+        auto audio = noise (2, 96000);
+        if (c.plot)
+            audio.clear();
+        writeWav (folder.file ("in.wav"), audio, rate, 16);
+        const auto where = folder.file ("disk");
+        const auto finished = folder.file ("finished");
+        where.createDirectory();
+        finished.createDirectory();
+
+        // The plot goes beside an output that fits; the audio alone otherwise.
+        const auto arguments = [&] (const juce::File& into)
+        {
+            juce::StringArray list { folder.path ("in.wav") };
+            list.add (c.plot ? folder.path ("audio.flac") : into.getChildFile (c.file).getFullPathName());
+            if (c.plot)
+                list.addArray ({ "--plot", into.getChildFile (c.file).getFullPathName() });
+            list.add ("--quiet");
+            return list;
+        };
+        const auto probe = runRender (arguments (finished));
+        ASSERT_EQ (probe.exitCode, 0) << c.name << ": " << probe.output;
+        const auto size = finished.getChildFile (c.file).getSize();
+
+        std::unique_ptr<SmallFileSystem> small;
+        juce::String limit;
+        if (c.fullDisk)
+        {
+            // The old file holds a page of its own.
+            const auto pages = (size + 4095) / 4096 + 1 - (c.nearTheEnd ? 1 : (size / 4096) / 2);
+            small = std::make_unique<SmallFileSystem> (where, static_cast<int> (pages * 4));
+            if (! small->isMounted())
+            {
+                std::cout << "skipped (cannot mount a tmpfs, not root?): " << c.name << "\n";
+                continue;
+            }
+        }
+        else
+        {
+            limit = "trap '' XFSZ; ulimit -f " + juce::String ((c.nearTheEnd ? size - 1024 : size / 2) / 512) + " && ";
+        }
+        ASSERT_TRUE (where.getChildFile (c.file).replaceWithText ("old contents")) << c.name;
+
+        juce::StringArray command { "sh", "-c", limit + "exec \"$0\" \"$@\"", TARV_RENDER_PATH };
+        command.addArray (arguments (where));
+        const auto result = runCommand (command);
+
+        EXPECT_EQ (result.exitCode, 1) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String (c.file) + "\": " + c.expected))
+            << c.name << ": " << result.output;
+        EXPECT_EQ (where.getChildFile (c.file).loadFileAsString(), "old contents") << c.name;
+        juce::StringArray left;
+        for (const auto& entry : juce::RangedDirectoryIterator (where, false, ".*", juce::File::findFiles))
+            left.add (entry.getFile().getFileName());
+        EXPECT_TRUE (left.isEmpty()) << c.name << ": left " << left.joinIntoString (", ");
+    }
+}
+
+// An interrupt (Ctrl-C) or a kill during a render takes the temporary file
+// with it: the program ends by the signal, and the old output stays.
+TEST (OutputFiles, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        ScratchFolder folder;
+        writeSilentWav (folder.file ("long.wav"), 20 * 60 * 48000, rate);
+        folder.file ("out.wav").replaceWithText ("old contents");
+        const auto before = folder.names();
+
+        // Started with both signals at their default, as from a terminal.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t defaults;
+        sigemptyset (&defaults);
+        sigaddset (&defaults, SIGINT);
+        sigaddset (&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+        const auto input = folder.path ("long.wav").toStdString(), output = folder.path ("out.wav").toStdString();
+        std::vector<char*> argv { const_cast<char*> (TARV_RENDER_PATH), const_cast<char*> (input.c_str()),
+                                  const_cast<char*> (output.c_str()), const_cast<char*> ("--quiet"), nullptr };
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, TARV_RENDER_PATH, nullptr, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy (&attributes);
+
+        // The signal goes once the hidden temporary file is there.
+        bool started = false;
+        for (int i = 0; i < 1000 && ! started; ++i)
+        {
+            started = folder.names().size() > before.size();
+            if (! started)
+                juce::Thread::sleep (10);
+        }
+        EXPECT_TRUE (started) << "no temporary file appeared";
+        kill (child, signalNumber);
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber)
+            << "ends by signal " << signalNumber << ", status " << status;
+        EXPECT_EQ (folder.names(), before) << "signal " << signalNumber;
+        EXPECT_EQ (folder.file ("out.wav").loadFileAsString(), "old contents") << "signal " << signalNumber;
+    }
 }
 } // namespace

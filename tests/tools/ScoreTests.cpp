@@ -64,11 +64,19 @@ TEST (Score, MalformedLinesAreReportedWithTheirLineNumber)
 {
     struct Case
     {
-        const char* text;
+        std::string text;
         const char* expected;
     };
+    using namespace std::string_literals;
     const Case cases[] {
         { "0 capture on\n1.5 tighten\n", "score.txt:2: expected TIME PARAMETER VALUE" },
+        // Text ends at a NUL for juce::String: the lines after one must not
+        // vanish without a word.
+        { "0 capture on\n1 tighten 4\0"
+          "0\n2 capture off\n"s,
+          "score.txt:2: a NUL byte" },
+        { "\0"s, "score.txt:1: a NUL byte" },
+        { "# comment\n\n\n0 capture on # \0"s, "score.txt:4: a NUL byte" },
         { "0 capture on\n\n# comment\nsoon capture off\n", "score.txt:4: bad time \"soon\"" },
         { "-1 capture on\n", "score.txt:1: bad time \"-1\"" },
         { "1x capture on\n", "score.txt:1: bad time \"1x\"" },
@@ -78,7 +86,8 @@ TEST (Score, MalformedLinesAreReportedWithTheirLineNumber)
     };
     for (const auto& c : cases)
     {
-        const auto message = errorOf ([&] { parseScore (c.text, "score.txt"); });
+        const auto message =
+            errorOf ([&] { parseScoreBytes (juce::MemoryBlock (c.text.data(), c.text.size()), "score.txt"); });
         EXPECT_NE (message.find (c.expected), std::string::npos) << c.text << " gave: " << message;
     }
 }

@@ -3,7 +3,9 @@
 #include "AudioStreams.h"
 #include "OutputFile.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tarv::render
 {
@@ -12,7 +14,8 @@ namespace tarv::render
     otherwise, 24-bit for AIFF and FLAC, which have no float samples. */
 struct OutputFormat
 {
-    juce::String formatName;
+    juce::String formatName; // "WAV file", "AIFF file", "FLAC file"
+    int container = 0;       // libsndfile's major format
     int bitsPerSample = 32;
     bool floatingPoint = true;
 
@@ -24,17 +27,22 @@ struct OutputFormat
     RenderError. */
 OutputFormat chooseOutputFormat (const juce::File& target, int requestedBits);
 
-/** Encodes the rendered audio into a file block by block, through a
-    ReplacingFile. The encoder is made with the writer, before anything is
-    rendered, so a channel count, sample rate or bit depth that the format
-    cannot take is refused at once, and so is a known length that it cannot
-    hold. */
+/** Encodes the rendered audio into a file block by block with libsndfile,
+    through a ReplacingFile. Before anything is rendered the encoder is
+    tried on a frame of silence, so a channel count, sample rate or bit depth
+    that the format cannot take is refused at once, and so is a known length
+    that it cannot hold. Integer samples are made from the floats exactly as
+    JUCE's writers made them (rounded at 32 bits, then shifted down), so
+    the output's bits do not depend on the library. */
 class AudioFileWriter : public AudioSink
 {
 public:
-    /** Throws RenderError. */
+    /** lengthBound: at most this many frames will be written, when known;
+        a WAV that might pass 4 GB is started as one that turns into RF64.
+        Throws RenderError. */
     AudioFileWriter (const juce::File& target, const OutputFormat& format, int numChannels, double sampleRate,
-                     std::optional<juce::int64> expectedLength);
+                     std::optional<juce::int64> lengthBound);
+    ~AudioFileWriter() override;
 
     /** Throws RenderError when the encoder or the disk fails. */
     void write (const juce::AudioBuffer<float>& block, int numSamples) override;
@@ -43,9 +51,17 @@ public:
     void finish();
 
 private:
+    struct Encoder;
+
+    [[noreturn]] void fail (const juce::String& reason) const;
+
     juce::File target;
+    OutputFormat format;
+    int numChannels;
     ReplacingFile file;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<Encoder> encoder;
+    std::vector<float> interleavedFloats;
+    std::vector<int> interleavedInts;
 };
 
 } // namespace tarv::render

@@ -62,7 +62,10 @@ Container identifyContainer (const juce::MemoryBlock& bytes)
     if (hasAt (bytes, 0, "fLaC"))
         return Container::flac;
     if (hasAt (bytes, 0, "OggS"))
-        return Container::oggVorbis;
+        return Container::ogg;
+    const auto* data = reinterpret_cast<const juce::uint8*> (bytes.getData());
+    if (bytes.getSize() >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0)
+        return Container::mpeg;
     return Container::unknown;
 }
 
@@ -75,8 +78,10 @@ Container containerForExtension (const juce::File& file)
         return Container::aiff;
     if (extension == ".flac")
         return Container::flac;
-    if (extension == ".ogg" || extension == ".oga")
-        return Container::oggVorbis;
+    if (extension == ".ogg" || extension == ".oga" || extension == ".opus")
+        return Container::ogg;
+    if (extension == ".mp3")
+        return Container::mpeg;
     return Container::unknown;
 }
 
@@ -87,7 +92,8 @@ juce::String containerName (Container container)
         case Container::wav: return "WAV";
         case Container::aiff: return "AIFF";
         case Container::flac: return "FLAC";
-        case Container::oggVorbis: return "Ogg Vorbis";
+        case Container::ogg: return "Ogg";
+        case Container::mpeg: return "MP3";
         case Container::unknown: break;
     }
     return "unknown";

@@ -5,21 +5,24 @@
 namespace tarv::render
 {
 
-/** The containers that tarv-render reads. */
+/** The containers that tarv-render tells apart by their first bytes. */
 enum class Container
 {
     unknown,
     wav,
     aiff,
     flac,
-    oggVorbis
+    ogg,
+    mpeg
 };
 
 /** How many leading bytes identifyContainer and describeLeadingBytes look at. */
 inline constexpr int signatureLength = 40;
 
 /** The container that a file's first bytes announce: RIFF or RF64 with
-    WAVE; FORM with AIFF or AIFC; fLaC; OggS. unknown when none does. */
+    WAVE; FORM with AIFF or AIFC; fLaC; OggS (Vorbis, Opus or another
+    codec); an MPEG audio frame. unknown when none does, as for an ID3 tag,
+    which may stand before MP3 or FLAC. */
 Container identifyContainer (const juce::MemoryBlock& firstBytes);
 
 /** The container that a file name's extension suggests, for files whose

@@ -45,7 +45,9 @@ std::vector<ScoreEntry> gatherScore (const CommandLineOptions& options)
         if (! stream.openedOk())
             throw RenderError ("cannot read score \"" + file.getFullPathName()
                                + "\": " + stream.getStatus().getErrorMessage());
-        const auto fromFile = parseScore (stream.readEntireStreamAsString(), file.getFileName());
+        juce::MemoryBlock bytes;
+        stream.readIntoMemoryBlock (bytes);
+        const auto fromFile = parseScoreBytes (bytes, file.getFileName());
         entries.insert (entries.end(), fromFile.begin(), fromFile.end());
     }
 
@@ -108,6 +110,18 @@ juce::String describeEarlyEnd (const InputFile& file, const juce::File& name)
            + length (file.getPromisedLength().value_or (0)) + ", the file holds " + length (file.getFramesRead());
 }
 
+/** For an input with stretches that could not be decoded: where they are. */
+juce::String describeDamage (const InputFile& file, const juce::File& name)
+{
+    const double rate = file.getSampleRate();
+    juce::StringArray stretches;
+    for (const auto& stretch : file.getDamage())
+        stretches.add ("at " + juce::String (stretch.start / rate, 3) + " s, " + juce::String (stretch.length)
+                       + " frames (" + juce::String (stretch.length / rate, 3) + " s)");
+    return "input \"" + name.getFullPathName() + "\" has damaged audio that could not be decoded "
+           + stretches.joinIntoString ("; ") + "; each is rendered as silence of its length";
+}
+
 /** Presses of capture after which the plug-in published no loop: most
     often a capture already on in the first block, which the plug-in ignores
     until it has seen capture off (as after loading a project). */
@@ -167,7 +181,9 @@ int render (const CommandLineOptions& options)
         checkCanWrite (*options.plot);
     }
     const auto cues = resolvePerformance (gatherScore (options), processor.parameterState(), rate);
-    AudioFileWriter writer (options.output, format, numChannels, rate, source.getExpectedLength());
+    const auto* inputFile = input.getFile();
+    AudioFileWriter writer (options.output, format, numChannels, rate,
+                            inputFile != nullptr ? inputFile->getLengthBound() : source.getExpectedLength());
 
     // The plot sees both sides of every block as it goes by.
     WaveformEnvelope inputEnvelope (numChannels), outputEnvelope (numChannels);
@@ -182,6 +198,12 @@ int render (const CommandLineOptions& options)
                            [&progress] (juce::int64 done) { progress.update (done); });
     progress.finish();
 
+    if (const auto* file = input.getFile(); file != nullptr && ! file->getDamage().empty())
+    {
+        if (options.strict)
+            throw RenderError (describeDamage (*file, options.input) + "; --strict refuses such a file");
+        print (stderr, "tarv-render: warning: " + describeDamage (*file, options.input) + "\n");
+    }
     if (const auto* file = input.getFile(); file != nullptr && file->endedEarly())
     {
         if (options.strict)
@@ -239,6 +261,7 @@ int main (int argc, char* argv[])
         // The processor, its parameters and the plot's fonts expect a JUCE
         // session; this thread is its message thread, as a host's would be.
         juce::ScopedJuceInitialiser_GUI session;
+        removeTemporaryFilesOnInterrupt();
         return render (options);
     }
     catch (const UsageError& error)

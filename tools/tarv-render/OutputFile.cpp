@@ -2,26 +2,91 @@
 
 #include "RenderError.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::render
 {
 
 namespace
 {
-/** Forwards to a stream that it does not own. */
-class BorrowedStream final : public juce::OutputStream
+/** The temporary files that an interrupt must delete. A signal handler may
+    only read memory that is complete when it runs, so a path is copied in
+    before its slot is marked as taken, and the slot is freed before the
+    path changes. At most two files are open at once (the audio and the
+    plot are written one after the other), so a few slots are plenty. */
+class InterruptCleanup
 {
 public:
-    explicit BorrowedStream (juce::OutputStream& lender) : target (lender) {}
+    static constexpr int numSlots = 4;
+    static constexpr std::size_t maxPath = 4096;
 
-    void flush() override { target.flush(); }
-    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
-    juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+    /** The slot now holding path, or -1 when the path is too long or every
+        slot is taken (the file then goes only with its object). */
+    static int hold (const juce::String& path)
+    {
+        const auto utf8 = path.toStdString();
+        if (utf8.size() >= maxPath)
+            return -1;
+        for (int slot = 0; slot < numSlots; ++slot)
+        {
+            if (taken[slot].load())
+                continue;
+            std::memcpy (paths[slot], utf8.c_str(), utf8.size() + 1);
+            taken[slot].store (true);
+            return slot;
+        }
+        return -1;
+    }
+
+    static void release (int slot)
+    {
+        if (slot >= 0)
+            taken[slot].store (false);
+    }
+
+    static void install()
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onSignal;
+        sigemptyset (&action.sa_mask);
+        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        {
+            // A signal that the caller ignores stays ignored (nohup).
+            struct sigaction previous
+            {
+            };
+            if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+                continue;
+            sigaction (signalNumber, &action, nullptr);
+        }
+    }
 
 private:
-    juce::OutputStream& target;
+    // Only async-signal-safe calls: unlink, signal, raise.
+    static void onSignal (int signalNumber)
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (taken[slot].load())
+                unlink (paths[slot]);
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
+    static inline std::atomic<bool> taken[numSlots] {};
+    static inline char paths[numSlots][maxPath] {};
+
+    static_assert (std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 };
 
 /** The file to write for requested, once checked. */
@@ -31,12 +96,10 @@ juce::File checkedTarget (const juce::File& requested)
     return followLinks (requested);
 }
 
-juce::String reason (const juce::FileOutputStream& stream)
-{
-    const auto message = stream.getStatus().getErrorMessage();
-    return message.isNotEmpty() ? message : juce::String ("write failed");
-}
+juce::String systemError (int number) { return juce::String (std::strerror (number)); }
 } // namespace
+
+void removeTemporaryFilesOnInterrupt() { InterruptCleanup::install(); }
 
 juce::File followLinks (const juce::File& path)
 {
@@ -70,28 +133,113 @@ void checkCanWrite (const juce::File& requested)
                            + "\" is not writable");
 }
 
-ReplacingFile::ReplacingFile (const juce::File& requested)
-    : destination (requested),
-      temporary (checkedTarget (requested), juce::TemporaryFile::useHiddenFile)
+ReplacingFile::ReplacingFile (const juce::File& requested) : destination (requested), target (checkedTarget (requested))
 {
-    stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (! stream->openedOk())
-        fail (reason (*stream));
+    // A hidden name beside the target, so that the rename stays on one file
+    // system; O_EXCL makes sure that it is a file of this run's own.
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
+    {
+        temporary = target.getSiblingFile ("." + target.getFileName() + ".tarv-"
+                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        interruptSlot = InterruptCleanup::hold (temporary.getFullPathName());
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+        {
+            const int number = errno;
+            InterruptCleanup::release (std::exchange (interruptSlot, -1));
+            if (number != EEXIST)
+                fail (systemError (number));
+        }
+    }
+    if (descriptor < 0)
+        fail ("no free temporary name beside it");
 }
 
-ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::~ReplacingFile()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+    if (interruptSlot >= 0 || temporary.existsAsFile())
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+    InterruptCleanup::release (interruptSlot);
+}
 
-std::unique_ptr<juce::OutputStream> ReplacingFile::lendStream() { return std::make_unique<BorrowedStream> (*stream); }
+void ReplacingFile::noteFailure (const juce::String& reason)
+{
+    if (error.isEmpty())
+        error = reason;
+}
+
+bool ReplacingFile::write (const void* data, std::size_t numBytes)
+{
+    if (failed() || descriptor < 0)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        const auto written = ::write (descriptor, bytes, numBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            // A write that stops short is followed by one that says why:
+            // ENOSPC for a full disk, EFBIG past a size limit.
+            noteFailure (written < 0 ? systemError (errno) : juce::String ("the disk took no more bytes"));
+            return false;
+        }
+        bytes += written;
+        numBytes -= static_cast<std::size_t> (written);
+    }
+    return true;
+}
+
+juce::int64 ReplacingFile::read (void* data, std::size_t numBytes)
+{
+    if (descriptor < 0)
+        return -1;
+    for (;;)
+    {
+        const auto got = ::read (descriptor, data, numBytes);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+juce::int64 ReplacingFile::seek (juce::int64 offset, int whence)
+{
+    return descriptor < 0 ? -1 : ::lseek (descriptor, offset, whence);
+}
+
+juce::int64 ReplacingFile::getPosition() { return seek (0, SEEK_CUR); }
+
+juce::int64 ReplacingFile::getLength()
+{
+    struct stat status
+    {
+    };
+    return descriptor >= 0 && ::fstat (descriptor, &status) == 0 ? status.st_size : -1;
+}
+
+void ReplacingFile::checkWrites() const
+{
+    if (failed())
+        fail (error);
+}
 
 void ReplacingFile::commit()
 {
-    stream->flush();
-    if (stream->getStatus().failed())
-        fail (reason (*stream));
-    stream.reset();
+    checkWrites();
+    // A disk that fills or fails may only say so when the data is flushed
+    // or the file closed.
+    if (::fsync (descriptor) != 0 && errno != EINVAL && errno != EROFS)
+        fail (systemError (errno));
+    const int closed = ::close (std::exchange (descriptor, -1));
+    if (closed != 0 && errno != EINTR)
+        fail (systemError (errno));
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("renaming the finished file into place failed");
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        fail ("renaming the finished file into place failed: " + systemError (errno));
+    InterruptCleanup::release (std::exchange (interruptSlot, -1));
 }
 
 void ReplacingFile::fail (const juce::String& why) const
@@ -102,7 +250,7 @@ void ReplacingFile::fail (const juce::String& why) const
 void writeFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes)
 {
     ReplacingFile file (target);
-    file.getStream().write (bytes.getData(), bytes.getSize());
+    file.write (bytes.getData(), bytes.getSize());
     file.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "RenderError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,6 +87,18 @@ std::vector<ScoreEntry> parseScore (const juce::String& text, const juce::String
         entries.push_back (entry);
     }
     return entries;
+}
+
+std::vector<ScoreEntry> parseScoreBytes (const juce::MemoryBlock& bytes, const juce::String& sourceName)
+{
+    // juce::String ends at a NUL, so everything after one would be dropped
+    // without a word.
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    if (const auto* nul = std::find (begin, end, '\0'); nul != end)
+        throw RenderError (sourceName + ":" + juce::String (std::count (begin, nul, '\n') + 1)
+                           + ": a NUL byte; a score is plain text");
+    return parseScore (juce::String::fromUTF8 (begin, static_cast<int> (bytes.getSize())), sourceName);
 }
 
 ScoreEntry parseAtOption (const juce::String& time, const juce::String& target, const juce::String& value)

@@ -29,6 +29,10 @@ struct ScoreEntry
     comment, blank lines are skipped. Throws RenderError naming the line. */
 std::vector<ScoreEntry> parseScore (const juce::String& text, const juce::String& sourceName);
 
+/** Reads a score file's bytes as parseScore does. A NUL byte, which no
+    text holds, is an error at its line. Throws RenderError. */
+std::vector<ScoreEntry> parseScoreBytes (const juce::MemoryBlock& bytes, const juce::String& sourceName);
+
 /** One "--at TIME TARGET VALUE" option of the command line. */
 ScoreEntry parseAtOption (const juce::String& time, const juce::String& target, const juce::String& value);
 

@@ -2,6 +2,7 @@
 
 #include "DemoSynth.h"
 #include "Performance.h"
+#include "PresetDocs.h"
 #include "Score.h"
 #include "processor/PresetState.h"
 
@@ -18,10 +19,7 @@ using tarv::render::testing::renderInMemory;
 
 constexpr int blockSize = 512;
 
-/** A capture on beat 4 held for two bars, at the 120 BPM the render's host
-    reports: the preset plays over the middle of the input. */
-constexpr const char* auditionScore = "4b capture on\n12b capture off\n";
-constexpr double captureSeconds = 2.0, releaseSeconds = 6.0;
+constexpr double captureSeconds = auditionCaptureSeconds, releaseSeconds = auditionReleaseSeconds;
 
 // Every preset must be heard but never clip: its peak over the whole render
 // and its RMS while the loop plays.
@@ -62,7 +60,8 @@ Measurement renderPreset (const tarv::FactoryPreset& preset, const juce::AudioBu
 {
     TarvProcessor processor;
     tarv::loadFactoryPreset (processor, preset);
-    const auto cues = resolvePerformance (parseScore (auditionScore, "audition"), processor.parameterState(), rate);
+    const auto cues =
+        resolvePerformance (parseScore (presetAuditionScore(), "audition"), processor.parameterState(), rate);
     const auto render = renderInMemory (processor, input, rate, blockSize, cues);
     EXPECT_EQ (render.result.captures.size(), 2u) << preset.name;
     EXPECT_GT (render.result.reportAt (static_cast<juce::int64> (4.0 * rate)).loopMs, 0.0f)

@@ -20,4 +20,13 @@ juce::MemoryBlock presetState (const juce::AudioProcessorValueTreeState& paramet
     playing loop stops and the open window keeps its size. */
 void loadFactoryPreset (TarvProcessor& processor, const FactoryPreset& preset);
 
+/** The component state inside a .vstpreset file, as the VST3 module wrote
+    it; empty when the bytes are not a preset file with a component state. */
+juce::MemoryBlock vst3PresetComponentState (const juce::MemoryBlock& file);
+
+/** Loads a factory preset by its name, or else a .vstpreset file by its path
+    (relative paths from the working folder). Returns what went wrong, or an
+    empty text when the preset was loaded. */
+juce::String loadPresetByNameOrFile (TarvProcessor& processor, const juce::String& nameOrPath);
+
 } // namespace tarv

@@ -10,6 +10,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "../processor/TarvProcessor.h"
+#include "PresetsMenu.h"
+
 #include <csignal>
 
 namespace
@@ -63,6 +66,9 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             userSettings, false);
 
+        if (auto* processor = dynamic_cast<TarvProcessor*> (window->getAudioProcessor()))
+            presetsButton = std::make_unique<tarv::PresetsMenuButton> (*window, *processor);
+
         auto& devices = window->getDeviceManager();
         if (! deviceWasChosen)
             openJackOrAlsa (devices);
@@ -80,6 +86,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        presetsButton = nullptr;
         window = nullptr;
         settings.saveIfNeeded();
     }
@@ -116,6 +123,7 @@ private:
 
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<tarv::PresetsMenuButton> presetsButton; // a child of the window's title bar
 };
 
 JUCE_CREATE_APPLICATION_DEFINE (TarvStandaloneApp)

@@ -30,7 +30,8 @@ double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12));
 
 struct Measurement
 {
-    double peakDb = 0.0;
+    double peakDb = 0.0;     // over the whole render, dry stretches included
+    double loopPeakDb = 0.0; // while the loop plays
     double loopRmsDb = 0.0;
     bool finite = true;
 };
@@ -38,7 +39,7 @@ struct Measurement
 Measurement measure (const juce::AudioBuffer<float>& output, double rate)
 {
     Measurement result;
-    double peak = 0.0, sum = 0.0;
+    double peak = 0.0, loopPeak = 0.0, sum = 0.0;
     const auto from = static_cast<int> (captureSeconds * rate), to = static_cast<int> (releaseSeconds * rate);
     for (int channel = 0; channel < output.getNumChannels(); ++channel)
     {
@@ -48,10 +49,14 @@ Measurement measure (const juce::AudioBuffer<float>& output, double rate)
             result.finite = result.finite && std::isfinite (samples[i]);
             peak = std::max (peak, static_cast<double> (std::abs (samples[i])));
             if (i >= from && i < to)
+            {
+                loopPeak = std::max (loopPeak, static_cast<double> (std::abs (samples[i])));
                 sum += static_cast<double> (samples[i]) * samples[i];
+            }
         }
     }
     result.peakDb = toDb (peak);
+    result.loopPeakDb = toDb (loopPeak);
     result.loopRmsDb = toDb (std::sqrt (sum / (output.getNumChannels() * static_cast<double> (to - from))));
     return result;
 }
@@ -89,7 +94,8 @@ juce::AudioBuffer<float> speech (double& rate)
 
 void checkAndReport (const char* input, const tarv::FactoryPreset& preset, const Measurement& m)
 {
-    std::printf ("%-7s %-22s peak %7.2f dBFS  loop RMS %7.2f dBFS\n", input, preset.name, m.peakDb, m.loopRmsDb);
+    std::printf ("%-7s %-22s peak %7.2f dBFS  loop peak %7.2f dBFS  loop RMS %7.2f dBFS\n", input, preset.name,
+                 m.peakDb, m.loopPeakDb, m.loopRmsDb);
     EXPECT_TRUE (m.finite) << input << ", " << preset.name;
     EXPECT_LE (m.peakDb, peakCeilingDb) << input << ", " << preset.name;
     EXPECT_GT (m.loopRmsDb, rmsFloorDb) << input << ", " << preset.name << " is near-silent";

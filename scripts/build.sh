@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in in Release, installs the VST3 bundle into ~/.vst3 and
-# the LV2 bundle into ~/.lv2, builds the standalone app, then renders the
+# Builds the plug-in in Release, installs the VST3 bundle into ~/.vst3, its
+# factory presets into ~/.vst3/presets and the LV2 bundle (which carries its
+# presets) into ~/.lv2, builds the standalone app, then renders the
 # built-in demo with tarv-render so there is something to hear.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,14 @@ install_bundle() {
 
 install_bundle "$artefacts/VST3/Ardyx TARV.vst3" "$HOME/.vst3" "Contents/x86_64-linux/Ardyx TARV.so"
 install_bundle "$artefacts/LV2/Ardyx TARV.lv2" "$HOME/.lv2" "libArdyx TARV.so"
+
+# The factory presets, where VST3 hosts on Linux look for a plug-in's presets
+# (the vendor's and the plug-in's names). Presets of the user's own in the
+# same folder stay.
+vst3_presets="$HOME/.vst3/presets/Ardyx/Ardyx TARV"
+mkdir -p "$vst3_presets"
+cp presets/vst3/*.vstpreset "$vst3_presets/"
+echo "Installed $(find presets/vst3 -name '*.vstpreset' | wc -l) factory presets into $vst3_presets"
 
 standalone="$PWD/$artefacts/Standalone/Ardyx TARV"
 echo "Standalone app: $standalone"

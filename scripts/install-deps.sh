@@ -37,6 +37,8 @@ for group in "$@"; do
                 # The LV2 test host and the LV2 tools that check the bundle,
                 # with the LV2 schema files they check it against.
                 liblilv-dev lilv-utils lv2-dev sordi
+                # Speech to render the factory presets over.
+                espeak-ng
                 # A JACK server for the standalone app's test, and xwininfo to
                 # look for its windows.
                 jackd2 x11-utils

@@ -13,6 +13,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "../processor/TarvProcessor.h"
+#include "PresetsMenu.h"
+
 #include <csignal>
 
 namespace
@@ -124,6 +127,9 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             userSettings, false);
 
+        if (auto* processor = dynamic_cast<TarvProcessor*> (window->getAudioProcessor()))
+            presetsButton = std::make_unique<tarv::PresetsMenuButton> (*window, *processor);
+
         auto& devices = window->getDeviceManager();
         if (! deviceWasChosen)
             openJackOrAlsa (devices);
@@ -141,6 +147,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        presetsButton = nullptr;
         window = nullptr; // it saves its position into the settings as it goes
         if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings.get()))
             file->saveIfNeeded();
@@ -179,6 +186,7 @@ private:
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<juce::PropertySet> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<tarv::PresetsMenuButton> presetsButton; // a child of the window's title bar
 };
 
 JUCE_CREATE_APPLICATION_DEFINE (TarvStandaloneApp)

@@ -76,6 +76,9 @@ public:
 
     UridMap& urids() noexcept { return uridMap; }
 
+    /** The instance as lilv knows it, for lilv's own state functions. */
+    LilvInstance* lilvInstance() const noexcept { return instance; }
+
     static constexpr int numChannels = 2;
 
 private:

@@ -1,6 +1,10 @@
 #include "Lv2TestHost.h"
 
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -92,5 +96,56 @@ float Lv2TestHost::parameterNumber (const std::string& parameter, const char* pr
     if (number.node == nullptr)
         throw std::runtime_error (parameter + " has no " + predicateUri);
     return lilv_node_as_float (number);
+}
+
+void Lv2TestHost::savePreset (Lv2Instance& instance, const std::string& presetUri, const std::string& label,
+                              const std::string& folder, const std::string& fileName)
+{
+    const LV2_Feature* features[] { uridMap.mapFeature(), uridMap.unmapFeature(), nullptr };
+    LilvState* state =
+        lilv_state_new_from_instance (plugin, instance.lilvInstance(), uridMap.mapData(), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+    if (state == nullptr)
+        throw std::runtime_error ("lilv could not take the instance's state");
+    lilv_state_set_label (state, label.c_str());
+    auto* unmap = static_cast<LV2_URID_Unmap*> (uridMap.unmapFeature()->data);
+    const int failed =
+        lilv_state_save (world, uridMap.mapData(), unmap, state, presetUri.c_str(), folder.c_str(), fileName.c_str());
+    lilv_state_free (state);
+    if (failed != 0)
+        throw std::runtime_error ("lilv could not save the preset " + presetUri);
+}
+
+std::vector<std::string> Lv2TestHost::presets() const
+{
+    Node presetClass { lilv_new_uri (world, LV2_PRESETS__Preset) };
+    LilvNodes* related = lilv_plugin_get_related (plugin, presetClass);
+    std::vector<std::string> result;
+    LILV_FOREACH (nodes, i, related)
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (related, i)));
+    lilv_nodes_free (related);
+    std::sort (result.begin(), result.end());
+    return result;
+}
+
+std::string Lv2TestHost::presetLabel (const std::string& presetUri) const
+{
+    Node preset { lilv_new_uri (world, presetUri.c_str()) };
+    lilv_world_load_resource (world, preset);
+    Node label { lilv_new_uri (world, rdfsLabel) };
+    Node value { lilv_world_get (world, preset, label, nullptr) };
+    return value.node == nullptr ? std::string() : lilv_node_as_string (value);
+}
+
+void Lv2TestHost::loadPreset (Lv2Instance& instance, const std::string& presetUri)
+{
+    Node preset { lilv_new_uri (world, presetUri.c_str()) };
+    lilv_world_load_resource (world, preset);
+    LilvState* state = lilv_state_new_from_world (world, uridMap.mapData(), preset);
+    if (state == nullptr)
+        throw std::runtime_error ("lilv found no state for " + presetUri);
+    const LV2_Feature* features[] { uridMap.mapFeature(), uridMap.unmapFeature(), nullptr };
+    lilv_state_restore (state, instance.lilvInstance(), nullptr, nullptr, 0, features);
+    lilv_state_free (state);
 }
 } // namespace lv2host

@@ -47,6 +47,22 @@ public:
 
     UridMap& urids() noexcept { return uridMap; }
 
+    /** Saves the instance's state through lilv as a preset: the file, and its
+        entry in the folder's manifest.ttl. Port values are left out; the
+        plug-in keeps every setting in its state. */
+    void savePreset (Lv2Instance& instance, const std::string& presetUri, const std::string& label,
+                     const std::string& folder, const std::string& fileName);
+
+    /** The presets that the bundle lists for the plug-in, in URI order. */
+    std::vector<std::string> presets() const;
+
+    /** A preset's rdfs:label. */
+    std::string presetLabel (const std::string& presetUri) const;
+
+    /** Restores a preset of the bundle into the instance through lilv, as a
+        host applies one. */
+    void loadPreset (Lv2Instance& instance, const std::string& presetUri);
+
 private:
     std::string uri;
     UridMap uridMap;

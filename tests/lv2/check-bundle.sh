@@ -27,6 +27,20 @@ for expected in "$uri" "Name:              Ardyx TARV" "audio_in_1" "audio_out_2
     fi
 done
 
+# Every preset file that the bundle carries is listed, by its label, besides
+# the framework's "Default".
+for preset in "$bundle"/presets/*.ttl; do
+    label=$(sed -n 's/^\trdfs:label "\(.*\)" ;$/\1/p' "$preset")
+    presets=$(awk '/^\tPresets:/ { listing = 1; next } listing && /^\t [ \t]/ { sub(/^[ \t]+/, ""); print; next } { listing = 0 }' <<< "$info")
+    for expected in "Default" "$label"; do
+        if [[ -z "$label" ]] || ! grep -Fxq "$expected" <<< "$presets"; then
+            echo "lv2info $uri does not list the preset \"$expected\" of $preset; it lists:" >&2
+            echo "$presets" >&2
+            exit 1
+        fi
+    done
+done
+
 mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$')
 if [[ ${#schemas[@]} -eq 0 ]]; then
     echo "no schema files from lv2-dev (scripts/install-deps.sh --tests installs it)" >&2
@@ -34,10 +48,14 @@ if [[ ${#schemas[@]} -eq 0 ]]; then
 fi
 
 # One line per finding, "message | predicate | object": the subject is left
-# out, since it names a parameter or an anonymous node.
+# out, since it names a parameter or an anonymous node, and so is a preset's
+# state string, which differs from preset to preset.
 # sord_validate's exit status counts the findings, so it is not checked.
-findings=$({ sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true; } | awk '
-    function flush() { if (message != "") print message " | " fields[2] " | " fields[3]; message = "" }
+findings=$({ sord_validate "${schemas[@]}" "$bundle"/*.ttl "$bundle"/presets/*.ttl 2>&1 || true; } | awk -v stateKey="$uri:StateString" '
+    function flush() {
+        if (fields[2] == stateKey) fields[3] = "(state string)"
+        if (message != "") print message " | " fields[2] " | " fields[3]; message = ""
+    }
     /^(error|warning): / { flush(); message = $0; count = 0; next }
     /^Found / { flush(); next }
     message != "" && NF > 0 { sub(/^[ \t]+/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "(anonymous node)"; fields[++count] = $0 }

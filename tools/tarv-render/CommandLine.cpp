@@ -81,6 +81,8 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
             options.strict = true;
         else if (argument == "--score")
             options.score = resolvePath (args.valueFor (argument));
+        else if (argument == "--preset")
+            options.preset = args.valueFor (argument);
         else if (argument == "--plot")
             options.plot = resolvePath (args.valueFor (argument));
         else if (argument == "--block")
@@ -139,6 +141,7 @@ juce::String helpText()
                          "\n"
                          "Options:\n"
                          "  --score FILE             apply the performance score in FILE (format below)\n"
+                         "  --preset NAME|FILE       start from a factory preset or a .vstpreset file\n"
                          "  --at TIME PARAM VALUE    one more score entry; may be repeated\n"
                          "                           (with --demo both add to the demo's own score)\n"
                          "  --block N                samples per processBlock call (default 512)\n"

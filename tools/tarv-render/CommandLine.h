@@ -26,6 +26,7 @@ struct CommandLineOptions
     juce::File output;
     std::optional<juce::File> plot;
     std::optional<juce::File> score;
+    juce::String preset; // a factory preset's name or a .vstpreset file, applied before the score
     std::vector<ScoreEntry> atEntries;
 
     int blockSize = 512;

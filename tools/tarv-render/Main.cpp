@@ -13,6 +13,7 @@
 #include "RenderLoop.h"
 #include "WaveformEnvelope.h"
 #include "WaveformPlot.h"
+#include "processor/PresetState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -180,6 +181,9 @@ int render (const CommandLineOptions& options)
             throw RenderError ("cannot write plot \"" + options.plot->getFullPathName() + "\": it must end in .png");
         checkCanWrite (*options.plot);
     }
+    if (options.preset.isNotEmpty())
+        if (const auto error = tarv::loadPresetByNameOrFile (processor, options.preset); error.isNotEmpty())
+            throw RenderError (error);
     const auto cues = resolvePerformance (gatherScore (options), processor.parameterState(), rate);
     const auto* inputFile = input.getFile();
     AudioFileWriter writer (options.output, format, numChannels, rate,

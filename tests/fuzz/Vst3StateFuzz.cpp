@@ -78,10 +78,12 @@ struct Session
     }
 };
 
+// Made once and never destroyed: the module stays loaded until the
+// process ends, as in a host.
 Session& session()
 {
-    static Session s;
-    return s;
+    static auto* s = new Session;
+    return *s;
 }
 
 void writeSeeds (const std::filesystem::path& dir)

@@ -21,6 +21,12 @@ struct DecodeCase
 };
 
 juce::MemoryBlock bytes (const char* text) { return { text, std::char_traits<char>::length (text) }; }
+
+/** The block's bytes (MemoryBlock's own comparison hands memcmp a null pointer when it is empty). */
+std::string contentOf (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
 } // namespace
 
 TEST (StateText, RefusesASizePrefixTheTextCannotHold)
@@ -53,7 +59,7 @@ TEST (StateText, RefusesASizePrefixTheTextCannotHold)
         ASSERT_NO_THROW (accepted = block.fromBase64Encoding (c.text));
         EXPECT_EQ (accepted, c.accepted);
         if (c.accepted)
-            EXPECT_EQ (block, c.expected);
+            EXPECT_EQ (contentOf (block), contentOf (c.expected));
         else
             EXPECT_EQ (block.getSize(), 0u) << "a refused text leaves the block empty";
     }

@@ -11,6 +11,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
+    # The framework's mends (cmake/juce-patches) are applied with patch.
+    patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
     # The standalone app's JACK support (JUCE loads libjack at run time).

@@ -5,6 +5,11 @@
 #include <lv2/state/state.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -97,5 +102,55 @@ TEST_F (TarvLv2Bundle, DamagedStateChangesNothing)
         for (const auto& channel : output)
             for (const float y : channel)
                 ASSERT_TRUE (std::isfinite (y));
+    }
+}
+
+namespace
+{
+/** Keeps this process's address space to what it uses now plus some room,
+    so that an allocation the size of a damaged claim fails instead of being
+    granted and never touched. */
+void limitAddressSpaceToCurrentUsePlus (rlim_t room)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    const rlimit limit { static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + room,
+                         RLIM_INFINITY };
+    setrlimit (RLIMIT_AS, &limit);
+}
+} // namespace
+
+TEST_F (TarvLv2Bundle, AStateStringWhoseSizePrefixTheTextCannotHoldChangesNothing)
+{
+    // The decoder must refuse these before allocating what they claim, and
+    // never throw into the host. Each restore runs in a child process, so
+    // that an abort shows as a failed case.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto instance = host.createInstance (sampleRate, blockLength);
+    setNonDefaultValues (host, *instance);
+    const auto text = instance->stateString (instance->saveState());
+    const auto body = text.substr (text.find ('.') + 1);
+
+    const char* const prefixes[] {
+        "-1.",  "-2147483648.", "4294967295.", "2147483647.", "18446744073709551615.", "99999999999999999999999.",
+        "1e9.", " 12.",         "+12."
+    };
+
+    for (const auto* prefix : prefixes)
+    {
+        SCOPED_TRACE (prefix);
+        EXPECT_EXIT (
+            {
+                limitAddressSpaceToCurrentUsePlus (rlim_t { 512 } << 20);
+                instance->restoreState (withStateString (*instance, prefix + body));
+                std::_Exit (instance->stateString (instance->saveState()) == text ? 0 : 1);
+            },
+            testing::ExitedWithCode (0), "");
     }
 }

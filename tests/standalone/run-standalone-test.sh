@@ -129,16 +129,19 @@ window_shown() {
     return 1
 }
 
-# plays_case N: starts server N and the app on it, and checks that audio
-# played into the app comes out as it went in. JACK 1.9.21's server, while
+# plays_case N [MIDI-PORT EVENT...]: starts server N and the app on it, and
+# checks that audio played into the app comes out as it went in; with MIDI
+# events, the probe plays them too and its spans of differing output are in
+# "$work/probe.out". JACK 1.9.21's server, while
 # clients open and close around it, can drop a healthy client from its
 # graph, which then never runs again; the probe reports a stopped graph
 # apart (status 3) and the case starts again on a new server, twice at most.
 # A graph that stops every time is a failure.
 plays_case() {
-    local attempt status
+    local attempt status number=$1
+    shift
     for attempt in 1 2 3; do
-        start_jack "$1"
+        start_jack "$number"
         start_app
         # The app opens its audio device (and its JACK client, more than
         # once) after it shows its window; the probe's clients come after.
@@ -147,7 +150,7 @@ plays_case() {
         # An app that died holding its JACK client can leave the server
         # stuck, and a client opened on it then waits for ever.
         kill -0 "$app_pid" 2>/dev/null || fail "the app ended before it played"
-        timeout 90 "$probe" "$client" 3
+        probe_on "$@"
         status=$?
         (( status == 3 )) || break
         echo "the JACK graph stopped (attempt $attempt); the case starts again on a new server"
@@ -160,8 +163,15 @@ plays_case() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
 }
 
-# settings_selecting_jack [STATE]: a settings file that selects JACK, with
-# a value of the player's own beside it and, if given, a saved state.
+# probe_on [MIDI-PORT EVENT...]: the probe on the running app, three seconds.
+probe_on() {
+    timeout 90 "$probe" "$client" 3 "$@" | tee "$work/probe.out"
+    return "${PIPESTATUS[0]}"
+}
+
+# settings_selecting_jack [STATE [MORE]]: a settings file that selects JACK,
+# with a value of the player's own beside it and, if given, a saved state
+# and more values.
 settings_selecting_jack() {
     cat <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -172,6 +182,7 @@ settings_selecting_jack() {
   </VALUE>
   <VALUE name="lastStateFile" val="/home/player/sets/friday.tarvstate"/>
 ${1:+  <VALUE name=\"filterState\" val=\"$1\"/>}
+${2:-}
 </PROPERTIES>
 XML
 }

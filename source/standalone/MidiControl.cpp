@@ -8,15 +8,17 @@ namespace
 {
 constexpr const char* bindingsKey = "midiBindings";
 
+/** The bindings in the settings; those it cannot use are left out of the
+    settings too. */
 std::vector<Binding> storedBindings (juce::PropertySet& settings, const juce::StringArray& parameterIds)
 {
     if (! settings.containsKey (bindingsKey))
         return defaultBindings();
     const auto xml = settings.getXmlValue (bindingsKey);
-    if (xml == nullptr)
-        return {};
-    int dropped = 0;
-    auto bindings = fromXml (*xml, parameterIds, dropped);
+    int dropped = xml == nullptr ? 1 : 0;
+    auto bindings = xml == nullptr ? std::vector<Binding>() : fromXml (*xml, parameterIds, dropped);
+    if (dropped > 0)
+        settings.setValue (bindingsKey, toXml (bindings).get());
     if (dropped > 0)
         settings::warn (juce::String (dropped) + " of the MIDI bindings in the settings name no control or MIDI "
                         + "message of the app and are left out; the others play");

@@ -142,14 +142,27 @@ void StandaloneWindow::timerCallback()
     {
         lastGoodSetup = getDeviceManager().getAudioDeviceSetup();
         lastGoodType = state.typeName;
+        retrying = false;
         if (! midi.jack().isRunning() && state.typeName == "JACK")
             midi.jack().open();
         if (++ticks % retryTicks == 0)
             midi.jack().rememberConnections();
     }
-    else if (lastGoodType.isNotEmpty() && ++ticks % retryTicks == 0)
-        reconnect();
-    wasPlaying = state.playing;
+    else if (lastGoodType.isNotEmpty())
+    {
+        // Only the device that stopped is tried again, not one the player
+        // chose since that does not open. (A failed try of the app's own
+        // leaves the framework with no device names.)
+        auto& devices = getDeviceManager();
+        const auto setup = devices.getAudioDeviceSetup();
+        if (! retrying
+            && (devices.getCurrentAudioDeviceType() != lastGoodType
+                || setup.outputDeviceName != lastGoodSetup.outputDeviceName
+                || setup.inputDeviceName != lastGoodSetup.inputDeviceName))
+            lastGoodType.clear();
+        else if (++ticks % retryTicks == 0)
+            reconnect();
+    }
     refreshLine();
 }
 
@@ -158,6 +171,7 @@ void StandaloneWindow::timerCallback()
 void StandaloneWindow::reconnect()
 {
     auto& devices = getDeviceManager();
+    retrying = true;
     midi.jack().close();
     devices.closeAudioDevice();
     if (devices.getCurrentAudioDeviceType() != lastGoodType)

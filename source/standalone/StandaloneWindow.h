@@ -51,6 +51,6 @@ private:
     juce::AudioDeviceManager::AudioDeviceSetup lastGoodSetup;
     juce::String lastGoodType;
     int ticks = 0;
-    bool wasPlaying = false;
+    bool retrying = false; // the device last opened is being tried again
 };
 } // namespace tarv

@@ -177,13 +177,13 @@ int main (int argc, char** argv)
                  appOutputs[1].c_str());
 
     // The app registers its ports before it activates its client, then
-    // connects them to the system's; the probe connects only after that.
+    // connects its outputs to the system's (its inputs only if asked to);
+    // the probe connects only after that.
     const auto connectedByTheApp = [&]
     {
-        for (const auto* names : { appInputs, appOutputs })
-            for (int c = 0; c < numChannels; ++c)
-                if (jack_port_connected (jack_port_by_name (client, names[c].c_str())) == 0)
-                    return false;
+        for (int c = 0; c < numChannels; ++c)
+            if (jack_port_connected (jack_port_by_name (client, appOutputs[c].c_str())) == 0)
+                return false;
         return true;
     };
     for (int tries = 0; tries < 100 && ! connectedByTheApp(); ++tries)
@@ -230,13 +230,13 @@ int main (int argc, char** argv)
     if (jack_activate (probe.sourceClient) != 0 || jack_activate (probe.sinkClient) != 0)
         return 2;
 
-    // The app's inputs stay connected to the system's capture ports as well,
-    // which the dummy backend leaves silent: they hear the source's signal
-    // plus zeros, the signal itself. Leaving those connections alone keeps
-    // the app's set of active channels as it is; a change makes it rescan
+    // Where the app's inputs are connected to the system's capture ports as
+    // well, which the dummy backend leaves silent, they hear the source's
+    // signal plus zeros, the signal itself. Those connections are left
+    // alone: a change in the app's set of active channels makes it rescan
     // its devices, opening and closing JACK clients while ours run, and under
     // such churn JACK 1.9.21's server can drop the wrong client from its
-    // graph.
+    // graph (the retries of run-standalone-test.sh are for that).
     for (int c = 0; c < numChannels; ++c)
     {
         if (jack_connect (client, jack_port_name (probe.outputs[c]), appInputs[c].c_str()) != 0

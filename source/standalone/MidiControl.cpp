@@ -26,11 +26,11 @@ std::vector<Binding> storedBindings (juce::PropertySet& settings, const juce::St
 }
 } // namespace
 
-MidiControl::MidiControl (juce::AudioProcessor& processor, juce::AudioDeviceManager& deviceManager,
+MidiControl::MidiControl (ParameterDriver::ProcessorSource processor, juce::AudioDeviceManager& deviceManager,
                           juce::PropertySet& settingsToUse, JackMidiInput::Names names)
     : devices (deviceManager),
       settings (settingsToUse),
-      driver (processor),
+      driver (std::move (processor)),
       mapper (storedBindings (settingsToUse, driver.parameterIds())),
       jackInput (std::move (names), fromJack)
 {

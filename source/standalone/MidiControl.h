@@ -19,8 +19,8 @@ namespace tarv::midi
 class MidiControl final : private juce::MidiInputCallback, private juce::Timer
 {
 public:
-    MidiControl (juce::AudioProcessor& processor, juce::AudioDeviceManager& devices, juce::PropertySet& settings,
-                 JackMidiInput::Names names);
+    MidiControl (ParameterDriver::ProcessorSource processor, juce::AudioDeviceManager& devices,
+                 juce::PropertySet& settings, JackMidiInput::Names names);
     ~MidiControl() override;
 
     /** Plays one message as if it had come in (the message thread only). */

@@ -2,11 +2,23 @@
 
 namespace tarv::midi
 {
-ParameterDriver::ParameterDriver (juce::AudioProcessor& processorToPlay) : processor (processorToPlay) {}
+ParameterDriver::ParameterDriver (ProcessorSource source) : processor (std::move (source)) {}
+
+ParameterDriver::ParameterDriver (juce::AudioProcessor& processorToPlay)
+    : ParameterDriver ([&processorToPlay]() -> juce::AudioProcessor* { return &processorToPlay; })
+{
+}
+
+juce::Array<juce::AudioProcessorParameter*> ParameterDriver::parameters() const
+{
+    if (auto* current = processor())
+        return current->getParameters();
+    return {};
+}
 
 juce::RangedAudioParameter* ParameterDriver::find (const juce::String& parameterId) const
 {
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : parameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->getParameterID() == parameterId)
                 return ranged;
@@ -21,7 +33,7 @@ bool ParameterDriver::isSwitch (const juce::RangedAudioParameter& parameter)
 juce::StringArray ParameterDriver::parameterIds() const
 {
     juce::StringArray ids;
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : parameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             ids.add (ranged->getParameterID());
     return ids;

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 
 namespace tarv::midi
@@ -16,6 +17,10 @@ namespace tarv::midi
 class ParameterDriver
 {
 public:
+    /** The processor the source gives at each call, or none: the
+        standalone holder makes a new one when the player resets it. */
+    using ProcessorSource = std::function<juce::AudioProcessor*()>;
+    explicit ParameterDriver (ProcessorSource source);
     explicit ParameterDriver (juce::AudioProcessor& processor);
 
     /** Plays an action now, or (a release too soon after its press) keeps
@@ -37,7 +42,9 @@ public:
 private:
     static void setWithGesture (juce::RangedAudioParameter& parameter, float normalised);
 
-    juce::AudioProcessor& processor;
+    juce::Array<juce::AudioProcessorParameter*> parameters() const;
+
+    ProcessorSource processor;
     std::map<juce::String, double> pressedAt;      // momentary switches held, and since when
     std::map<juce::String, double> releaseWaiting; // releases due at the given time
 };

@@ -29,7 +29,7 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
                                     juce::PropertySet& settingsToUse)
     : juce::StandaloneFilterWindow (title, background, &settingsToUse, false),
       settings (settingsToUse),
-      midi (*getAudioProcessor(), getDeviceManager(), settingsToUse, jackNames()),
+      midi ([this] { return getAudioProcessor(); }, getDeviceManager(), settingsToUse, jackNames()),
       captureKey (midi.parameters())
 {
     line.setFont (juce::Font (13.0f));
@@ -143,8 +143,9 @@ void StandaloneWindow::timerCallback()
         lastGoodSetup = getDeviceManager().getAudioDeviceSetup();
         lastGoodType = state.typeName;
         retrying = false;
-        if (! midi.jack().isRunning() && state.typeName == "JACK")
-            midi.jack().open();
+        // The MIDI port is there while the app plays on JACK.
+        if (midi.jack().isRunning() != (state.typeName == "JACK"))
+            state.typeName == "JACK" ? (void) midi.jack().open() : midi.jack().close();
         if (++ticks % retryTicks == 0)
             midi.jack().rememberConnections();
     }

@@ -182,6 +182,11 @@ TEST (MidiBindingsInSettings, ReadsBackWhatItWrites)
     EXPECT_EQ (dropped, 0);
 }
 
+tarv::midi::ParameterDriver::ProcessorSource source (TarvProcessor& processor)
+{
+    return [&processor]() -> juce::AudioProcessor* { return &processor; };
+}
+
 float valueOf (TarvProcessor& processor, const char* id)
 {
     return tarv::midi::ParameterDriver (processor).find (id)->getValue();
@@ -240,18 +245,40 @@ TEST (ParameterDriver, HoldsAQuickTapUntilTheAudioHasReadIt)
     EXPECT_EQ (capture.getValue(), 1.0f);
 }
 
+TEST (ParameterDriver, PlaysTheProcessorOfTheMomentAfterAReset)
+{
+    // The window's "Reset to default state" deletes the processor and makes a new one.
+    auto first = std::make_unique<TarvProcessor>();
+    juce::AudioProcessor* current = first.get();
+    tarv::midi::ParameterDriver driver ([&current] { return current; });
+    driver.apply ({ Kind::set, "mix", 0.25f }, 0.0, 10.0);
+    EXPECT_FLOAT_EQ (valueOf (*first, "mix"), 0.25f);
+
+    current = nullptr;
+    first.reset();
+    driver.apply ({ Kind::toggle, "capture" }, 1.0, 10.0);
+    EXPECT_EQ (driver.find ("capture"), nullptr);
+
+    TarvProcessor second;
+    current = &second;
+    driver.apply ({ Kind::toggle, "capture" }, 2.0, 10.0);
+    EXPECT_EQ (valueOf (second, "capture"), 1.0f);
+}
+
 TEST (MidiControl, KeepsALearntBindingInTheSettingsForTheNextStart)
 {
     TarvProcessor processor;
     juce::AudioDeviceManager devices;
     juce::PropertySet settings;
     {
-        tarv::midi::MidiControl control (processor, devices, settings, { "tarv-tests-unused", "tarv-tests-unused" });
+        tarv::midi::MidiControl control (source (processor), devices, settings,
+                                         { "tarv-tests-unused", "tarv-tests-unused" });
         control.learn ("mix");
         control.play (cc (21, 3));
         EXPECT_TRUE (control.learning().isEmpty());
     }
-    tarv::midi::MidiControl restarted (processor, devices, settings, { "tarv-tests-unused", "tarv-tests-unused" });
+    tarv::midi::MidiControl restarted (source (processor), devices, settings,
+                                       { "tarv-tests-unused", "tarv-tests-unused" });
     restarted.play (cc (21, 127));
     EXPECT_FLOAT_EQ (valueOf (processor, "mix"), 1.0f);
     restarted.play (cc (21, 0));
@@ -275,7 +302,8 @@ TEST (MidiControl, StartsWithoutTheBindingsItCannotUse)
                         R"(<BINDING source="cc" channel="0" number="9" parameter="mix" trigger="continuous"/>)"
                         R"(</MIDIBINDINGS>)")
             .get());
-    tarv::midi::MidiControl control (processor, devices, settings, { "tarv-tests-unused", "tarv-tests-unused" });
+    tarv::midi::MidiControl control (source (processor), devices, settings,
+                                     { "tarv-tests-unused", "tarv-tests-unused" });
     ASSERT_EQ (control.bindings().size(), 1u);
     control.play (cc (9, 0));
     EXPECT_FLOAT_EQ (valueOf (processor, "mix"), 0.0f);

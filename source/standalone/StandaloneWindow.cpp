@@ -13,6 +13,7 @@ enum MenuItem
 {
     connectInputsItem = 100,
     cancelLearnItem,
+    spaceNoteItem, // a note, never chosen
     learnItems = 1000,
     removeItems = 2000,
     momentaryItems = 3000
@@ -230,6 +231,7 @@ void StandaloneWindow::showMenu()
         menu.addItem (cancelLearnItem, "Cancel MIDI learn");
     menu.addSubMenu ("Remove MIDI binding", remove, ! bindings.empty());
     menu.addSubMenu ("Momentary (held, not latched)", momentary, momentary.getNumItems() > 0);
+    menu.addItem (spaceNoteItem, "Space: capture and release (while this window has focus)", false);
     menu.addSeparator();
     menu.addItem (2, TRANS ("Save current state..."));
     menu.addItem (3, TRANS ("Load a saved state..."));

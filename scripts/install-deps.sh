@@ -15,7 +15,8 @@ packages=(
     patch
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev
-    # The standalone app's JACK support (JUCE loads libjack at run time).
+    # The standalone app's JACK support (JUCE loads libjack at run time; the
+    # app's MIDI port links it).
     libjack-jackd2-dev
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     # tarv-render reads and writes audio files with libsndfile.

@@ -3,6 +3,8 @@
 #include "../processor/PresetState.h"
 #include "../processor/TarvProcessor.h"
 
+#include <utility>
+
 namespace tarv
 {
 
@@ -28,9 +30,9 @@ bool loadChosenPreset (TarvProcessor& processor, int menuResult)
     return true;
 }
 
-PresetsMenuButton::PresetsMenuButton (juce::DocumentWindow& window, TarvProcessor& processor)
+PresetsMenuButton::PresetsMenuButton (juce::DocumentWindow& window, ProcessorLookup currentProcessor)
     : juce::TextButton ("Presets"),
-      target (processor)
+      target (std::move (currentProcessor))
 {
     setTriggeredOnMouseDown (true);
     onClick = [this] { showPresets(); };
@@ -44,8 +46,10 @@ void PresetsMenuButton::showPresets()
     factoryPresetsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                         [safe = juce::Component::SafePointer<PresetsMenuButton> (this)] (int result)
                                         {
-                                            if (safe != nullptr)
-                                                loadChosenPreset (safe->target, result);
+                                            if (safe == nullptr)
+                                                return;
+                                            if (auto* processor = safe->target())
+                                                loadChosenPreset (*processor, result);
                                         });
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class TarvProcessor;
 
 namespace tarv
@@ -22,13 +24,17 @@ bool loadChosenPreset (TarvProcessor& processor, int menuResult);
 class PresetsMenuButton final : public juce::TextButton
 {
 public:
+    /** The processor a preset goes to, asked at each choice: the window's
+        "Reset to default state" replaces its processor with a new one. */
+    using ProcessorLookup = std::function<TarvProcessor*()>;
+
     /** Places itself in the window's title bar; the window outlives it. */
-    PresetsMenuButton (juce::DocumentWindow& window, TarvProcessor& processor);
+    PresetsMenuButton (juce::DocumentWindow& window, ProcessorLookup currentProcessor);
 
 private:
     void showPresets();
 
-    TarvProcessor& target;
+    ProcessorLookup target;
 };
 
 } // namespace tarv

@@ -2,16 +2,15 @@
 // standalone window, with the choices a player on stage expects. JUCE's own
 // app would mute the input until the user unmutes it and open the first ALSA
 // device; this one passes the input through by default, opens JACK when a
-// JACK server runs, and quits cleanly on SIGTERM, as a session manager or
-// an init script stops it. It reads its settings only once it has looked at
+// JACK server runs (its outputs to the system's playback ports, its inputs
+// to nothing unless the player asks), takes MIDI and Space for capture
+// (StandaloneWindow.h), and quits cleanly on SIGTERM, as a session manager
+// or an init script stops it. It reads its settings only once it has looked at
 // them itself (SettingsFile.h), and never saves over a file it could not read.
 #include "SettingsFile.h"
+#include "StandaloneWindow.h"
 
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "../processor/TarvProcessor.h"
 #include "PresetsMenu.h"
@@ -114,7 +113,8 @@ public:
         auto* const userSettings = settings.get();
 
         // An effect for live input is there to be played through: the input
-        // is heard unless the player mutes it (Options > Mute audio input).
+        // is heard unless the player mutes it (Options > Audio/MIDI Settings
+        // > Mute audio input).
         if (! userSettings->containsKey ("shouldMuteInput"))
             userSettings->setValue ("shouldMuteInput", false);
         // JUCE also saves a setup in which nothing opened; that is no choice.
@@ -122,17 +122,23 @@ public:
         const bool deviceWasChosen =
             savedSetup != nullptr && savedSetup->getStringAttribute ("audioOutputDeviceName").isNotEmpty();
 
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<tarv::StandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            userSettings, false);
+            *userSettings);
 
-        if (auto* processor = dynamic_cast<TarvProcessor*> (window->getAudioProcessor()))
-            presetsButton = std::make_unique<tarv::PresetsMenuButton> (*window, *processor);
+        presetsButton = std::make_unique<tarv::PresetsMenuButton> (
+            *window, [this] { return dynamic_cast<TarvProcessor*> (window->getAudioProcessor()); });
 
         auto& devices = window->getDeviceManager();
         if (! deviceWasChosen)
+        {
             openJackOrAlsa (devices);
+            // Every MIDI input plays it until the player chooses in the settings.
+            for (const auto& input : juce::MidiInput::getAvailableDevices())
+                devices.setMidiInputDeviceEnabled (input.identifier, true);
+        }
+        window->applyInputChoice();
         window->setVisible (true);
 
         // With no device to play through, the player's next step is the
@@ -185,7 +191,7 @@ private:
 
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<juce::PropertySet> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<tarv::StandaloneWindow> window;
     std::unique_ptr<tarv::PresetsMenuButton> presetsButton; // a child of the window's title bar
 };
 

@@ -62,7 +62,7 @@ TEST (StandalonePresetsMenu, ButtonSitsInTheTitleBarBesideOptions)
     TarvProcessor processor;
     juce::DocumentWindow window ("TARV", juce::Colours::black, juce::DocumentWindow::allButtons);
     window.setSize (760, 700);
-    tarv::PresetsMenuButton button (window, processor);
+    tarv::PresetsMenuButton button (window, [&processor] { return &processor; });
     EXPECT_EQ (button.getParentComponent(), &window);
     EXPECT_EQ (button.getButtonText(), "Presets");
     EXPECT_GE (button.getX(), 8 + 60) << "clear of JUCE's Options button";

@@ -5,10 +5,17 @@
 // through, so the recording must hold the signal bit for bit, some frames
 // late. Source, app and sink form a chain, not a loop through one client.
 //
-// Usage: tarv-jack-probe CLIENT SECONDS
-//   exits 0 if it is so, 1 if not, 2 if the app's ports never appeared or
-//   could not be connected, 3 if the graph stopped running.
+// With MIDI events, the source also plays them into a MIDI port of the
+// app's, each at its frame of the signal; then the recording is not
+// expected to hold the signal throughout, and the probe prints the spans in
+// which it does not, one a line: "differs FROM TO" in seconds of the signal.
+//
+// Usage: tarv-jack-probe CLIENT SECONDS [MIDI-PORT SECONDS=HEXBYTES...]
+//   exits 0 if it is so (with MIDI: if the signal came out at all), 1 if
+//   not, 2 if the app's ports never appeared or could not be connected, 3
+//   if the graph stopped running.
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +47,28 @@ struct Probe
     bool sourceArmed = false;            // the source's own thread only
     std::atomic<std::size_t> framesSent { 0 }, framesReceived { 0 };
     std::size_t totalFrames = 0;
+
+    struct MidiEvent
+    {
+        std::size_t frame;
+        std::vector<unsigned char> bytes;
+    };
+    jack_port_t* midiOutput = nullptr;
+    std::vector<MidiEvent> midiEvents; // in order of their frames
+    std::size_t nextMidiEvent = 0;     // the source's own thread only
 };
+
+/** "1.5=b0407f": CC 64 at 127, 1.5 s into the signal. */
+bool parseMidiEvent (const std::string& text, double sampleRate, Probe::MidiEvent& event)
+{
+    const auto equals = text.find ('=');
+    if (equals == std::string::npos || (text.size() - equals - 1) % 2 != 0 || text.size() - equals - 1 == 0)
+        return false;
+    event.frame = static_cast<std::size_t> (std::stod (text.substr (0, equals)) * sampleRate);
+    for (auto i = equals + 1; i < text.size(); i += 2)
+        event.bytes.push_back (static_cast<unsigned char> (std::stoul (text.substr (i, 2), nullptr, 16)));
+    return true;
+}
 
 /** A different value every frame and channel, from a 32-bit linear
     congruential generator, within +-0.5 so no stage can clip it. */
@@ -67,6 +95,19 @@ int processSource (jack_nframes_t numFrames, void* argument)
         std::fill (out, out + numFrames, 0.0f);
         std::copy (probe.sent[c].begin() + static_cast<std::ptrdiff_t> (done),
                    probe.sent[c].begin() + static_cast<std::ptrdiff_t> (done + count), out);
+    }
+    if (probe.midiOutput != nullptr)
+    {
+        auto* midi = jack_port_get_buffer (probe.midiOutput, numFrames);
+        jack_midi_clear_buffer (midi);
+        for (; probe.nextMidiEvent < probe.midiEvents.size(); ++probe.nextMidiEvent)
+        {
+            const auto& event = probe.midiEvents[probe.nextMidiEvent];
+            if (! sounding || event.frame >= done + count)
+                break;
+            jack_midi_event_write (midi, static_cast<jack_nframes_t> (event.frame - done), event.bytes.data(),
+                                   event.bytes.size());
+        }
     }
     probe.framesSent.store (done + count);
     return 0;
@@ -95,9 +136,9 @@ bool portExists (jack_client_t* client, const std::string& name)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3 || argc == 4)
     {
-        std::fprintf (stderr, "usage: %s CLIENT SECONDS\n", argv[0]);
+        std::fprintf (stderr, "usage: %s CLIENT SECONDS [MIDI-PORT SECONDS=HEXBYTES...]\n", argv[0]);
         return 2;
     }
     const std::string app = argv[1];
@@ -136,13 +177,13 @@ int main (int argc, char** argv)
                  appOutputs[1].c_str());
 
     // The app registers its ports before it activates its client, then
-    // connects them to the system's; the probe connects only after that.
+    // connects its outputs to the system's (its inputs only if asked to);
+    // the probe connects only after that.
     const auto connectedByTheApp = [&]
     {
-        for (const auto* names : { appInputs, appOutputs })
-            for (int c = 0; c < numChannels; ++c)
-                if (jack_port_connected (jack_port_by_name (client, names[c].c_str())) == 0)
-                    return false;
+        for (int c = 0; c < numChannels; ++c)
+            if (jack_port_connected (jack_port_by_name (client, appOutputs[c].c_str())) == 0)
+                return false;
         return true;
     };
     for (int tries = 0; tries < 100 && ! connectedByTheApp(); ++tries)
@@ -150,7 +191,9 @@ int main (int argc, char** argv)
     if (! connectedByTheApp())
         std::printf ("the app did not connect its ports to the system's; going on\n");
 
-    probe.totalFrames = static_cast<std::size_t> (std::stod (argv[2]) * jack_get_sample_rate (client));
+    const auto rate = static_cast<double> (jack_get_sample_rate (client));
+    const auto period = static_cast<unsigned> (jack_get_buffer_size (client));
+    probe.totalFrames = static_cast<std::size_t> (std::stod (argv[2]) * rate);
     for (int c = 0; c < numChannels; ++c)
     {
         probe.sent[c].resize (probe.totalFrames);
@@ -163,19 +206,37 @@ int main (int argc, char** argv)
         probe.inputs[c] = jack_port_register (probe.sinkClient, ("in_" + number).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                               JackPortIsInput, 0);
     }
+    const std::string midiPort = argc > 4 ? argv[3] : "";
+    for (int i = 4; i < argc; ++i)
+    {
+        Probe::MidiEvent event;
+        if (! parseMidiEvent (argv[i], rate, event))
+        {
+            std::fprintf (stderr, "not a MIDI event: %s\n", argv[i]);
+            return 2;
+        }
+        probe.midiEvents.push_back (event);
+    }
+    if (! midiPort.empty())
+    {
+        for (int tries = 0; tries < 100 && ! portExists (client, midiPort); ++tries)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        probe.midiOutput =
+            jack_port_register (probe.sourceClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    }
     jack_set_process_callback (probe.sourceClient, processSource, &probe);
     jack_set_process_callback (probe.sinkClient, processSink, &probe);
 
     if (jack_activate (probe.sourceClient) != 0 || jack_activate (probe.sinkClient) != 0)
         return 2;
 
-    // The app's inputs stay connected to the system's capture ports as well,
-    // which the dummy backend leaves silent: they hear the source's signal
-    // plus zeros, the signal itself. Leaving those connections alone keeps
-    // the app's set of active channels as it is; a change makes it rescan
+    // Where the app's inputs are connected to the system's capture ports as
+    // well, which the dummy backend leaves silent, they hear the source's
+    // signal plus zeros, the signal itself. Those connections are left
+    // alone: a change in the app's set of active channels makes it rescan
     // its devices, opening and closing JACK clients while ours run, and under
     // such churn JACK 1.9.21's server can drop the wrong client from its
-    // graph.
+    // graph (the retries of run-standalone-test.sh are for that).
     for (int c = 0; c < numChannels; ++c)
     {
         if (jack_connect (client, jack_port_name (probe.outputs[c]), appInputs[c].c_str()) != 0
@@ -184,6 +245,11 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "cannot connect to the app's ports\n");
             return 2;
         }
+    }
+    if (probe.midiOutput != nullptr && jack_connect (client, jack_port_name (probe.midiOutput), midiPort.c_str()) != 0)
+    {
+        std::fprintf (stderr, "cannot connect to the app's MIDI port %s\n", midiPort.c_str());
+        return 2;
     }
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     probe.playing = true;
@@ -222,6 +288,35 @@ int main (int argc, char** argv)
     {
         if (! same (probe.received[0][delay], probe.sent[0][0]))
             continue;
+        if (probe.midiOutput != nullptr)
+        {
+            // Spans of frames in which some channel is not the signal, gaps
+            // of less than a millisecond bridged.
+            const auto bridge = static_cast<std::size_t> (rate / 1000.0);
+            std::size_t spanStart = 0, spanEnd = 0;
+            bool inSpan = false;
+            const auto print = [&] { std::printf ("differs %.4f %.4f\n", spanStart / rate, spanEnd / rate); };
+            for (std::size_t n = 0; n + delay < probe.totalFrames; ++n)
+            {
+                bool differs = false;
+                for (int c = 0; c < numChannels; ++c)
+                    differs = differs || ! same (probe.received[c][n + delay], probe.sent[c][n]);
+                if (! differs)
+                    continue;
+                if (inSpan && n <= spanEnd + bridge)
+                    spanEnd = n + 1;
+                else
+                {
+                    if (inSpan)
+                        print();
+                    spanStart = n, spanEnd = n + 1, inSpan = true;
+                }
+            }
+            if (inSpan)
+                print();
+            std::printf ("%zu frames late; period %u frames\n", delay, period);
+            return 0;
+        }
         std::size_t differing = 0, firstDiffering = 0;
         for (int c = 0; c < numChannels; ++c)
             for (std::size_t n = 0; n + delay < probe.totalFrames; ++n)

@@ -16,7 +16,16 @@
 #    app plays on defaults all the same; the first three are moved aside
 #    whole and a new file is saved, the others are left as they are and
 #    nothing is saved over them.
-# 4. No JACK server and no ALSA device: it shows the audio settings dialog,
+# 4. Connections: a first start connects the outputs to the system's
+#    playback ports and the inputs to nothing, and says so; the choice to
+#    connect the inputs connects them.
+# 5. MIDI into the app's JACK MIDI port, from the probe: a sustain pedal
+#    latches capture, a momentary binding captures while held (a quick tap
+#    too), bindings the app cannot use are dropped, and the loop starts at
+#    the output within two periods of the message.
+# 6. A JACK server that stops: the app says so, and reconnects within 5 s
+#    when a server of the same name starts, and passes audio again.
+# 7. No JACK server and no ALSA device: it shows the audio settings dialog,
 #    runs on, and still quits with status 0 on SIGTERM.
 #
 # Every process it starts it stops by PID.
@@ -129,16 +138,19 @@ window_shown() {
     return 1
 }
 
-# plays_case N: starts server N and the app on it, and checks that audio
-# played into the app comes out as it went in. JACK 1.9.21's server, while
+# plays_case N [MIDI-PORT EVENT...]: starts server N and the app on it, and
+# checks that audio played into the app comes out as it went in; with MIDI
+# events, the probe plays them too and its spans of differing output are in
+# "$work/probe.out". JACK 1.9.21's server, while
 # clients open and close around it, can drop a healthy client from its
 # graph, which then never runs again; the probe reports a stopped graph
 # apart (status 3) and the case starts again on a new server, twice at most.
 # A graph that stops every time is a failure.
 plays_case() {
-    local attempt status
+    local attempt status number=$1
+    shift
     for attempt in 1 2 3; do
-        start_jack "$1"
+        start_jack "$number"
         start_app
         # The app opens its audio device (and its JACK client, more than
         # once) after it shows its window; the probe's clients come after.
@@ -147,7 +159,7 @@ plays_case() {
         # An app that died holding its JACK client can leave the server
         # stuck, and a client opened on it then waits for ever.
         kill -0 "$app_pid" 2>/dev/null || fail "the app ended before it played"
-        timeout 90 "$probe" "$client" 3
+        probe_on "$@"
         status=$?
         (( status == 3 )) || break
         echo "the JACK graph stopped (attempt $attempt); the case starts again on a new server"
@@ -160,8 +172,15 @@ plays_case() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app stopped while playing"
 }
 
-# settings_selecting_jack [STATE]: a settings file that selects JACK, with
-# a value of the player's own beside it and, if given, a saved state.
+# probe_on [MIDI-PORT EVENT...]: the probe on the running app, three seconds.
+probe_on() {
+    timeout 90 "$probe" "$client" 3 "$@" | tee "$work/probe.out"
+    return "${PIPESTATUS[0]}"
+}
+
+# settings_selecting_jack [STATE [MORE]]: a settings file that selects JACK,
+# with a value of the player's own beside it and, if given, a saved state
+# and more values.
 settings_selecting_jack() {
     cat <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -172,6 +191,7 @@ settings_selecting_jack() {
   </VALUE>
   <VALUE name="lastStateFile" val="/home/player/sets/friday.tarvstate"/>
 ${1:+  <VALUE name=\"filterState\" val=\"$1\"/>}
+${2:-}
 </PROPERTIES>
 XML
 }
@@ -310,6 +330,115 @@ for entry in "${file_cases[@]}"; do
             ;;
     esac
 done
+
+# connected_to PORT: the ports connected to PORT, one a line.
+connected_to() {
+    jack_lsp -c | awk -v port="$1" '$0 == port { on = 1; next } /^[^ ]/ { on = 0 } on { sub(/^ +/, ""); print }'
+}
+# said TEXT: how often the app said TEXT; its device line goes to standard
+# error too, each time it changes.
+said() { grep -cF -- "$1" "$work/app.log"; }
+# says_within PATTERN SECONDS [AFTER]: waits until the app says what matches
+# the extended regular expression PATTERN, after it said AFTER if given.
+says_within() {
+    for _ in $(seq $(( $2 * 10 ))); do
+        sed -n "${3:+/$3/,\$}p" "$work/app.log" | grep -Eq -- "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+midi_port="$client MIDI:midi_in"
+# The app reads a MIDI message and sets the parameter on its message thread;
+# the next period plays it. Two periods of 256 frames at 48 kHz leave room for
+# a message thread that wakes late. A change takes effect at the start of a
+# period, which in the signal's time can be up to a period before the
+# message's own frame.
+period=$(awk 'BEGIN { print 256 / 48000 }')
+reaction=$(awk 'BEGIN { print 2 * 256 / 48000 }')
+# spans_are "FROM TO" ...: the probe found as many spans of output that is
+# not the input as given, each beginning from a period before FROM to a
+# reaction after it, and ending from a period before TO to 40 ms after it
+# (a release fades out over a few ms).
+spans_are() {
+    local found
+    found=$(grep -c '^differs ' "$work/probe.out")
+    (( found == $# )) || { cat "$work/probe.out" >&2; return 1; }
+    local i=0 expected
+    for expected in "$@"; do
+        i=$(( i + 1 ))
+        read -r from to <<< "$expected"
+        grep '^differs ' "$work/probe.out" | sed -n "${i}p" | awk -v from="$from" -v to="$to" -v p="$period" -v r="$reaction" \
+            '{ exit !($2 >= from - p && $2 <= from + r && $3 >= to - p && $3 <= to + 0.04) }' || { cat "$work/probe.out" >&2; return 1; }
+    done
+}
+bindings() { printf '  <VALUE name="midiBindings"><MIDIBINDINGS>%s</MIDIBINDINGS></VALUE>' "$*"; }
+binding() { # SOURCE CHANNEL NUMBER PARAMETER TRIGGER
+    printf '<BINDING source="%s" channel="%s" number="%s" parameter="%s" trigger="%s"/>' "$@"
+}
+
+echo "== a first start connects the outputs and leaves the inputs alone"
+rm -f "$settings"
+plays_case $(( case_number++ ))
+[[ "$(connected_to "$client:out_1") $(connected_to "$client:out_2")" == "system:playback_1 system:playback_2" ]] \
+    || fail "the outputs are not connected to the system's playback ports: $(jack_lsp -c)"
+[[ -z "$(connected_to "$client:in_1")$(connected_to "$client:in_2")" ]] || fail "the app connected its inputs: $(jack_lsp -c)"
+(( $(said "inputs not connected: Options > Audio/MIDI Settings") > 0 )) || fail "the device line never said the inputs are not connected"
+quit_app
+stop "$jackd_pid"
+
+echo "== the choice to connect the inputs"
+settings_selecting_jack "" '  <VALUE name="connectInputsAutomatically" val="1"/>' > "$settings"
+plays_case $(( case_number++ ))
+[[ "$(connected_to "$client:in_1") $(connected_to "$client:in_2")" == "system:capture_1 system:capture_2" ]] \
+    || fail "the inputs are not connected to the system's capture ports: $(jack_lsp -c)"
+(( $(said "inputs not connected") == 0 )) || fail "the device line said the connected inputs are not"
+quit_app
+stop "$jackd_pid"
+grep -Fq 'name="connectInputsAutomatically" val="1"' "$settings" || fail "the app forgot the choice to connect the inputs"
+
+echo "== a sustain pedal latches capture: one press captures, the next releases"
+settings_selecting_jack > "$settings"
+plays_case $(( case_number++ )) "$midi_port" 1.0=b0407f 1.1=b04000 2.0=b0407f 2.1=b04000
+spans_are "1.0 2.0" || fail "CC 64 did not capture at the first press and release at the second"
+quit_app
+stop "$jackd_pid"
+
+echo "== a momentary pedal captures while held, and a quick tap captures and releases"
+settings_selecting_jack "" "$(bindings "$(binding cc 0 64 capture momentary)")" > "$settings"
+plays_case $(( case_number++ )) "$midi_port" 1.0=b0407f 1.5=b04000 2.0=bf407f 2.001=bf4000
+spans_are "1.0 1.5" "2.0 2.0" || fail "the momentary binding did not capture while held"
+quit_app
+stop "$jackd_pid"
+
+echo "== bindings the app cannot use are left out, the others play"
+settings_selecting_jack "" "$(bindings "$(binding cc 0 5 volume latch)" "$(binding cc 0 300 mix continuous)" \
+    "$(binding cc -1 7 mix continuous)" "$(binding note 2 40 capture latch)")" > "$settings"
+plays_case $(( case_number++ )) "$midi_port" 1.0=91287f 1.2=912800
+spans_are "1.0 2.99" || fail "the usable binding (note 40 on channel 2) did not play"
+(( $(said "3 of the MIDI bindings in the settings") == 1 )) || fail "no note of the bindings left out"
+grep "^$client: " "$work/app.log" | grep -Eiq "error|damaged|cannot" && fail "the app sounded an alarm: $(cat "$work/app.log")"
+quit_app
+stop "$jackd_pid"
+[[ "$(grep -o '<BINDING [^>]*>' "$settings")" == "$(binding note 2 40 capture latch)" ]] \
+    || fail "the settings keep other bindings than the usable one: $(grep -o '<BINDING [^>]*>' "$settings")"
+
+echo "== a JACK server that goes away and comes back"
+settings_selecting_jack > "$settings"
+server=$(( case_number++ ))
+plays_case $server
+stop "$jackd_pid"
+gone="audio stopped: the JACK server is gone"
+says_within "$gone" 10 || fail "the device line never said the server is gone"
+start_jack $server
+# Back on the server, with no input connected: the probe's clients went
+# with the old server.
+says_within "^$client: (playing through the JACK server|inputs not connected)" 5 "$gone" \
+    || fail "the app did not reconnect within 5 s"
+jack_lsp | grep -Fxq "$midi_port" || fail "the app's MIDI port did not come back"
+probe_on || fail "the app did not pass audio through after it reconnected"
+kill -0 "$app_pid" 2>/dev/null || fail "the app stopped"
+quit_app
+stop "$jackd_pid"
 
 echo "== no JACK server and no ALSA device"
 jackd_pid=""

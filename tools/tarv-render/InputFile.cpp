@@ -62,6 +62,18 @@ public:
     }
     std::optional<juce::int64> getPromisedLength() const override { return promised; }
     std::optional<juce::int64> getLengthBound() const override { return lengthBound; }
+    juce::String describeFormat() const override
+    {
+        const auto name = [] (int format)
+        {
+            SF_FORMAT_INFO formatInfo {};
+            formatInfo.format = format;
+            return sf_command (nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof (formatInfo)) == 0
+                       ? juce::String (formatInfo.name)
+                       : juce::String::toHexString (format);
+        };
+        return name (info.format & SF_FORMAT_TYPEMASK) + ", " + name (info.format & SF_FORMAT_SUBMASK);
+    }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override

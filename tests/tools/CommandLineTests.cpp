@@ -25,7 +25,14 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
           { "@text.wav", "@out.wav" },
           { "text.wav", "cannot read input", "not a WAV, AIFF, FLAC, Ogg (Vorbis or Opus) or MP3 file",
             "starts with 6e 6f 74 20 61 75 64 69 (\"not audi\")" } },
-        { "an MP3 under a WAV name", { "@song.wav", "@out.wav" }, { "song.wav", "looks like an MP3 file" } },
+        { "an MP3 under a WAV name",
+          { "@song.wav", "@out.wav" },
+          { "song.wav", "looks like an MP3 file",
+            "if another program plays it, convert it to WAV first, for example: ffmpeg -i \"song.wav\" -c:a "
+            "pcm_f32le \"song-pcm.wav\"" } },
+        { "an M4A",
+          { "@clip.m4a", "@out.wav" },
+          { "clip.m4a", "looks like an MP4 or M4A file", "ffmpeg -i \"clip.m4a\" -c:a pcm_f32le \"clip.wav\"" } },
         { "a WAV header without its chunks",
           { "@broken.wav", "@out.wav" },
           { "broken.wav", "first bytes announce WAV, but its header is damaged" } },
@@ -98,6 +105,10 @@ TEST (CommandLine, ErrorsNameTheCulpritAndLeaveNoOutput)
         folder.file ("text.wav").replaceWithText ("not audio at all");
         folder.file ("song.wav").replaceWithData ("ID3\x04\0\0\0\0\0\0", 10);
         folder.file ("broken.wav").replaceWithData ("RIFF\x04\0\0\0WAVE", 12);
+        folder.file ("clip.m4a")
+            .replaceWithData ("\0\0\0\x1c"
+                              "ftypM4A \0\0\0\0",
+                              16);
         folder.file ("voice.ogg")
             .replaceWithData ("OggS\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0OpusHead\x01\x02", 38);
         writeWav (folder.file ("low.wav"), noise (1, 40), 4000.0, 16);

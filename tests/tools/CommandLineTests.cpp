@@ -281,13 +281,20 @@ CommandResult runRenderForStandardOutput (const juce::StringArray& arguments)
     return runCommand (command);
 }
 
-/** The demo with every effect at 0.5 and the output at its top, +6 dB:
-    a render that goes over full scale. */
-juce::StringArray hotDemo (const juce::String& output)
+/** The demo with every effect at 0.5. */
+juce::StringArray everyEffectDemo (const juce::String& output)
 {
-    juce::StringArray arguments { "--demo", output, "--at", "0", "output", "6" };
+    juce::StringArray arguments { "--demo", output };
     for (const char* effect : { "crush", "drive", "chorus", "phaser", "delay", "room" })
         arguments.addArray (juce::StringArray { "--at", "0", effect, "0.5" });
+    return arguments;
+}
+
+/** That with the output at its top, +6 dB: a render that goes over full scale. */
+juce::StringArray hotDemo (const juce::String& output)
+{
+    auto arguments = everyEffectDemo (output);
+    arguments.addArray (juce::StringArray { "--at", "0", "output", "6" });
     return arguments;
 }
 
@@ -296,12 +303,19 @@ TEST (CommandLine, ReportGivesFormatsLengthCapturesTightenAndLevels)
     struct Case
     {
         const char* name;
+        bool hot; // the output at +6 dB
         juce::StringArray extra;
         std::vector<const char*> expected;
         std::vector<const char*> absent;
     };
     const Case cases[] {
+        { "every effect at 0.5, 16-bit, within full scale",
+          false,
+          { "--bits", "16" },
+          { "Peak:    -1.4 dBFS, 0 samples over 0 dBFS\n" },
+          { "clipped", "warning" } },
         { "float output keeps its overs",
+          true,
           {},
           { "Input:   built-in demo (synthesised)", "(WAV file, 32-bit float)",
             "Length:  8.000 s, 384000 frames at 48000 Hz, stereo",
@@ -310,11 +324,13 @@ TEST (CommandLine, ReportGivesFormatsLengthCapturesTightenAndLevels)
             "samples over 0 dBFS (kept, float output)" },
           { "clipped", "warning" } },
         { "integer output clips, with a warning",
+          true,
           { "--bits", "16" },
           { "(WAV file, 16-bit)", "samples over 0 dBFS (clipped)", "warning: ", "samples were over 0 dBFS (peak +",
             "clipped in the WAV file, 16-bit output; lower the level with --gain -", "or write 32-bit float WAV" },
           {} },
         { "enough gain leaves nothing to clip",
+          true,
           { "--bits", "16", "--gain", "-6dB" },
           { "after --gain -6.0 dB, 0 samples over 0 dBFS\n" },
           { "clipped", "warning" } },
@@ -322,7 +338,7 @@ TEST (CommandLine, ReportGivesFormatsLengthCapturesTightenAndLevels)
     for (const auto& c : cases)
     {
         ScratchFolder folder;
-        auto arguments = hotDemo (folder.path ("hot.wav"));
+        auto arguments = c.hot ? hotDemo (folder.path ("out.wav")) : everyEffectDemo (folder.path ("out.wav"));
         arguments.addArray (c.extra);
         const auto result = runRender (arguments);
         ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;

@@ -389,7 +389,9 @@ TEST (CommandLine, JsonReportIsOneObjectOnStandardOutput)
     EXPECT_NEAR (static_cast<double> (report["captures"][0]["releasedAt"]), 5.995, 0.001);
     EXPECT_EQ (static_cast<double> (report["captures"][0]["loopMs"]), 1000.0);
     EXPECT_EQ (report["captures"][0]["warnings"].size(), 0);
-    EXPECT_EQ (report["tighten"].size(), 32);
+    ASSERT_EQ (report["tighten"].size(), 32);
+    EXPECT_EQ (static_cast<double> (report["tighten"][0]["percent"]), 2.34);
+    EXPECT_EQ (static_cast<double> (report["tighten"][31]["percent"]), 75.0);
 }
 
 TEST (CommandLine, GainAppliesAfterThePluginAndZeroChangesNoBit)

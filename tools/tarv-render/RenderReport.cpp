@@ -187,7 +187,8 @@ juce::String reportAsJson (const RenderReport& report)
     {
         auto entry = std::make_unique<juce::DynamicObject>();
         entry->setProperty ("at", move.at);
-        entry->setProperty ("percent", move.percent);
+        // In the parameter's own steps of 0.01, not the float's last digits.
+        entry->setProperty ("percent", std::round (move.percent * 100.0) / 100.0);
         moves.add (entry.release());
     }
     object->setProperty ("tighten", moves);

@@ -351,6 +351,29 @@ TEST (CommandLine, ReportGivesFormatsLengthCapturesTightenAndLevels)
     }
 }
 
+// The gain that the clipping warning suggests is enough, and not more than
+// a tenth of a decibel or two beyond what was needed.
+TEST (CommandLine, TheSuggestedGainLeavesNothingToClip)
+{
+    ScratchFolder folder;
+    auto arguments = hotDemo (folder.path ("out.wav"));
+    arguments.addArray (juce::StringArray { "--bits", "24" });
+    const auto clipped = runRender (arguments);
+    ASSERT_EQ (clipped.exitCode, 0) << clipped.output;
+    const auto gain = clipped.output.fromFirstOccurrenceOf ("lower the level with --gain ", false, false)
+                          .upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (gain.startsWith ("-")) << clipped.output;
+
+    arguments.addArray (juce::StringArray { "--gain", gain });
+    const auto cured = runRender (arguments);
+    ASSERT_EQ (cured.exitCode, 0) << cured.output;
+    EXPECT_TRUE (cured.output.contains (", 0 samples over 0 dBFS")) << cured.output;
+    EXPECT_FALSE (cured.output.contains ("warning")) << cured.output;
+    const auto peak = cured.output.fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
+    EXPECT_LT (peak, 0.0) << cured.output;
+    EXPECT_GE (peak, -0.3) << cured.output;
+}
+
 TEST (CommandLine, InputFormatIsNamedAsTheReaderSawIt)
 {
     ScratchFolder folder;

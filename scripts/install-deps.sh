@@ -42,6 +42,9 @@ for group in "$@"; do
                 liblilv-dev lilv-utils lv2-dev sordi
                 # Speech to render the factory presets over.
                 espeak-ng
+                # sox and ffmpeg read tarv-render's outputs back, as a user's
+                # tools would, and must not warn about their headers.
+                sox ffmpeg
                 # A JACK server for the standalone app's test, and xwininfo to
                 # look for its windows.
                 jackd2 x11-utils

@@ -9,9 +9,21 @@
 #   changes nothing.
 # - An empty website or e-mail address becomes "<>", which resolves to the
 #   file itself; the maintainer has neither, so the lines go.
+# - The plug-in is only an lv2:Plugin and its description is its name, so
+#   hosts file it under no category and have nothing to show about it. It
+#   gets its class (beside lv2:Plugin), its description and its licence.
 #
-# Usage: awk -v out=FILE -f MendTurtle.awk dsp.ttl
+# Usage: awk -v out=FILE -v class=CURIE -v description=TEXT -v license=URI \
+#            -f MendTurtle.awk dsp.ttl
 BEGIN { RS = ""; mended = "" }
+
+# text as the inside of a Turtle string: backslashes and quotes escaped.
+function turtleString(text)
+{
+    gsub(/\\/, "\\\\", text)
+    gsub(/"/, "\\\"", text)
+    return text
+}
 
 {
     numLines = split($0, lines, "\n")
@@ -29,6 +41,10 @@ BEGIN { RS = ""; mended = "" }
         line = lines[i]
         if (line ~ /^\t\tfoaf:(homepage|mbox) <> ;$/)
             continue
+        if (line == "\ta lv2:Plugin ;")
+            line = "\ta lv2:Plugin ,\n\t\t" class " ;"
+        if (line ~ /^\tdoap:description "/)
+            line = "\tdoap:description \"" turtleString(description) "\" ;\n\tdoap:license <" license "> ;"
         if (line ~ /^\t\trdf:value / && points > 1 && minimum != "" && maximum != "")
         {
             value = minimum + point * (maximum - minimum) / (points - 1)

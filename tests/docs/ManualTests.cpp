@@ -1,5 +1,7 @@
 #include "ParameterMarkdown.h"
+#include "ParameterValues.h"
 #include "PresetDocs.h"
+#include "RenderLoop.h"
 #include "processor/TarvProcessor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,10 @@ namespace
 using namespace tarv::render;
 
 juce::File manualFile() { return juce::File (TARV_MANUAL_PATH); }
+juce::File projectFile (const char* path)
+{
+    return manualFile().getParentDirectory().getParentDirectory().getChildFile (path);
+}
 juce::File presetsPage() { return manualFile().getSiblingFile ("presets.md"); }
 
 /** What the built tarv-render writes to standard output (a warning on
@@ -165,6 +171,112 @@ TEST (Manual, PresetsPageIsWhatThePresetTableGivesNow)
         EXPECT_TRUE (generated.contains ("| " + juce::String (preset.name) + " | " + preset.category + " | "))
             << preset.name;
         EXPECT_TRUE (generated.contains ("(" + presetPlotPath (preset) + ")")) << preset.name;
+    }
+}
+/** A text with every run of blanks and line breaks as one space, so that a
+    sentence is found wherever the lines of its paragraph break. */
+juce::String oneLine (const juce::String& text)
+{
+    juce::String result;
+    bool blank = false;
+    for (auto c : text)
+    {
+        const bool isBlank = c == ' ' || c == '\n' || c == '\t';
+        if (! isBlank)
+            result += c;
+        else if (! blank)
+            result += ' ';
+        blank = isBlank;
+    }
+    return result;
+}
+
+/** The right channel of TARV's stereo result and its mono result, for the
+    same mono signal with a loop, chorus, phaser, delay and room. */
+std::pair<std::vector<float>, std::vector<float>> rightChannelAndMonoResult()
+{
+    juce::Random random (7);
+    juce::AudioBuffer<float> mono (1, 48000), stereo (2, 48000);
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        mono.setSample (0, i, random.nextFloat() * 0.5f - 0.25f);
+    stereo.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    stereo.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+
+    const auto render = [] (const juce::AudioBuffer<float>& audio)
+    {
+        TarvProcessor processor;
+        std::vector<Cue> cues;
+        for (const auto& [id, value] : { std::pair { "chorus", 0.7f },
+                                         { "phaser", 0.5f },
+                                         { "delay", 0.6f },
+                                         { "room", 0.5f },
+                                         { "capture", 0.0f } })
+            cues.push_back ({ 0, processor.parameterState().getParameter (id), value, std::nullopt, id });
+        cues.push_back ({ 24000, processor.parameterState().getParameter ("capture"), 1.0f, std::nullopt, "capture" });
+        BufferSource source (audio, 48000.0);
+        BufferSink sink (audio.getNumChannels());
+        renderPerformance (processor, source, sink, 512, cues);
+        return sink.toBuffer();
+    };
+    const auto stereoOut = render (stereo), monoOut = render (mono);
+    const auto* right = stereoOut.getReadPointer (1);
+    const auto* only = monoOut.getReadPointer (0);
+    return { std::vector<float> (right, right + stereoOut.getNumSamples()),
+             std::vector<float> (only, only + monoOut.getNumSamples()) };
+}
+
+// What the guide and the README say of the plug-in and the tools is what
+// they do: each sentence beside the fact it states.
+TEST (Manual, StatementsAboutThePluginAndToolsHold)
+{
+    const auto manual = oneLine (manualFile().loadFileAsString());
+    const auto readme = oneLine (projectFile ("README.md").loadFileAsString());
+    ASSERT_TRUE (manual.isNotEmpty() && readme.isNotEmpty());
+    int exitCode = -1;
+    const auto help = renderOutput ({ "--help" }, exitCode);
+
+    struct Case
+    {
+        const juce::String* text;
+        const char* statement;
+        std::function<bool()> holds;
+    };
+    const Case cases[] {
+        { &manual, "TARV adds no latency: it reports 0 samples to the host",
+          [] { return TarvProcessor().getLatencySamples() == 0; } },
+        { &manual, "the window first opens at 90 %", [] { return TarvProcessor().uiScale() == 0.9f; } },
+        { &manual, "the 22 controls are LV2 *parameters*",
+          []
+          {
+              TarvProcessor processor;
+              return scoreParameters (processor.parameterState()).size() == 22;
+          } },
+        { &manual, "the track carries exactly the right channel of that stereo result",
+          []
+          {
+              const auto [right, mono] = rightChannelAndMonoResult();
+              return right == mono;
+          } },
+        { &manual, "bash scripts/benchmark.sh --benchmark_filter=processBlock",
+          []
+          {
+              return projectFile ("benchmarks/ProcessorBenchmark.cpp")
+                  .loadFileAsString()
+                  .contains ("BENCHMARK (processBlockEveryEffect)");
+          } },
+        { &manual, "suggests `--gain`", [&help] { return help.contains ("--gain DB"); } },
+        { &manual, "`--json` prints the report as one JSON object", [&help] { return help.contains ("--json"); } },
+        { &readme, "`build.sh` does not build it: `scripts/test.sh` does",
+          []
+          {
+              return ! projectFile ("scripts/build.sh").loadFileAsString().contains ("tarv-snapshot")
+                     && projectFile ("scripts/docs.sh").loadFileAsString().contains ("tarv-snapshot");
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (c.text->contains (c.statement)) << "the text no longer says: " << c.statement;
+        EXPECT_TRUE (c.holds()) << "no longer true: " << c.statement;
     }
 }
 } // namespace

@@ -8,9 +8,15 @@
 set -euo pipefail
 bundle=$1 uri=$2 known=$3
 
-# Only this bundle: neither the user's nor the system's plug-ins.
-export LV2_PATH
-LV2_PATH=$(dirname "$bundle")
+# Only this bundle: neither the user's nor the system's plug-ins. Beside it
+# LV2's own core.lv2, where the plug-in classes and their labels live, as
+# on every system with LV2.
+core=$(dirname "$(dpkg -L lv2-dev | grep -m1 '/core\.lv2/lv2core\.ttl$')")
+path=$(mktemp -d)
+trap 'rm -rf "$path"' EXIT
+ln -s "$(cd "$bundle" && pwd)" "$path/"
+ln -s "$core" "$path/core.lv2"
+export LV2_PATH=$path
 
 if ! lv2ls | grep -Fxq "$uri"; then
     echo "lv2ls does not list $uri; it lists:" >&2
@@ -19,10 +25,23 @@ if ! lv2ls | grep -Fxq "$uri"; then
 fi
 
 info=$(lv2info "$uri")
-for expected in "$uri" "Name:              Ardyx TARV" "audio_in_1" "audio_out_2"; do
+for expected in "$uri" "Name:              Ardyx TARV" "Class:             Delay Plugin" "Author:            Ardyx" \
+    "audio_in_1" "audio_out_2"; do
     if ! grep -Fq "$expected" <<< "$info"; then
         echo "lv2info $uri does not show \"$expected\":" >&2
         echo "$info" >&2
+        exit 1
+    fi
+done
+
+# The description, the licence and the class, as lilv reads them for a host.
+lilv_description=$path/description.ttl
+lv2info -p "$lilv_description" "$uri" > /dev/null
+for expected in 'doap:description """A stereo live-capture effect for performing:' 'It adds no latency."""' \
+    'doap:license <http://opensource.org/licenses/GPL-3.0>' 'lv2:DelayPlugin'; do
+    if ! grep -Fq "$expected" "$lilv_description"; then
+        echo "lilv's description of $uri lacks \"$expected\":" >&2
+        cat "$lilv_description" >&2
         exit 1
     fi
 done

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -297,3 +298,92 @@ TEST (OutputFiles, AnInterruptedRenderLeavesNoTemporaryFile)
     }
 }
 } // namespace
+
+namespace
+{
+/** What a program printed, standard error included, and whether it ran. */
+CommandResult runShell (const juce::String& script) { return runCommand ({ "sh", "-c", script }); }
+
+juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+/** The little-endian 16-bit field at offset. */
+int field16 (const juce::MemoryBlock& bytes, size_t offset)
+{
+    return static_cast<unsigned char> (bytes[offset]) | static_cast<unsigned char> (bytes[offset + 1]) << 8;
+}
+} // namespace
+
+// A float WAV carries the extensible "fmt " (tag 0xFFFE, the float subformat
+// and a channel mask), as ffmpeg writes one, whether its length was known
+// (RIFF) or not (RF64 that stayed under 4 GB). ffmpeg reads it without a
+// word and sox reads every sample. sox 14.4.2 prints "missing extended part
+// of fmt chunk" for every float WAV, its own and ffmpeg's too, so that one
+// line alone is allowed from it.
+TEST (OutputFiles, FloatWavsHaveTheExtensibleHeaderThatSoxAndFfmpegRead)
+{
+    struct Case
+    {
+        const char* name;
+        int numChannels;
+        bool throughAPipe;
+        int channelMask;
+    };
+    const Case cases[] {
+        { "stereo", 2, false, 0x3 },
+        { "mono", 1, false, 0x4 },
+        { "stereo of unknown length, from a pipe", 2, true, 0x3 },
+    };
+    const bool sox = haveProgram ("sox"), ffmpeg = haveProgram ("ffmpeg");
+    for (const auto& c : cases)
+    {
+        ScratchFolder folder;
+        writeWav (folder.file ("in.wav"), noise (c.numChannels, 4800), rate, 16);
+        const auto render = c.throughAPipe
+                                ? runShell ("cat " + quoted (folder.file ("in.wav")) + " | '" + TARV_RENDER_PATH
+                                            + "' /dev/stdin " + quoted (folder.file ("out.wav")) + " -q")
+                                : runRender ({ folder.path ("in.wav"), folder.path ("out.wav"), "-q" });
+        ASSERT_EQ (render.exitCode, 0) << c.name << ": " << render.output;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.file ("out.wav").loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 60u);
+        // RF64 that stayed small has a JUNK chunk before "fmt ".
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto fmt = static_cast<size_t> (std::search (begin, begin + 200, "fmt ", "fmt " + 4) - begin);
+        ASSERT_LT (fmt, 200u) << c.name << ": no fmt chunk";
+        EXPECT_EQ (field16 (bytes, fmt + 4), 40) << c.name << ": the fmt chunk's size";
+        EXPECT_EQ (field16 (bytes, fmt + 8), 0xfffe) << c.name << ": WAVE_FORMAT_EXTENSIBLE";
+        EXPECT_EQ (field16 (bytes, fmt + 10), c.numChannels) << c.name;
+        EXPECT_EQ (field16 (bytes, fmt + 24), 22) << c.name << ": the size of the extension";
+        EXPECT_EQ (field16 (bytes, fmt + 26), 32) << c.name << ": valid bits";
+        EXPECT_EQ (field16 (bytes, fmt + 28), c.channelMask) << c.name;
+        EXPECT_EQ (field16 (bytes, fmt + 32), 3) << c.name << ": the IEEE float subformat";
+
+        if (ffmpeg)
+        {
+            const auto read =
+                runShell ("ffmpeg -nostdin -v warning -i " + quoted (folder.file ("out.wav")) + " -f null -");
+            EXPECT_EQ (read.exitCode, 0) << c.name;
+            EXPECT_TRUE (read.output.isEmpty()) << c.name << ": ffmpeg said " << read.output;
+        }
+        else
+            std::cout << "skipped (no ffmpeg): " << c.name << "\n";
+
+        if (sox)
+        {
+            const auto read = runShell ("sox " + quoted (folder.file ("out.wav")) + " -n stat 2>&1");
+            EXPECT_EQ (read.exitCode, 0) << c.name;
+            EXPECT_EQ (read.output.fromFirstOccurrenceOf ("Samples read:", false, false).trim().getLargeIntValue(),
+                       4800 * c.numChannels)
+                << c.name << ": " << read.output;
+            juce::StringArray lines;
+            lines.addLines (read.output);
+            for (const auto& line : lines)
+                if (line.contains ("WARN") || line.contains ("FAIL"))
+                    EXPECT_TRUE (line.contains ("wave header missing extended part of fmt chunk"))
+                        << c.name << ": sox said " << line;
+        }
+        else
+            std::cout << "skipped (no sox): " << c.name << "\n";
+    }
+}

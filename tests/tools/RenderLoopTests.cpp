@@ -177,6 +177,31 @@ TEST (RenderLoop, CapturePressAndReleaseAreMarkedAtTheirBlockStarts)
     EXPECT_EQ (result.captures[1].sample, 1920); // 0.047 s is sample 2256, in the block from 1920
 }
 
+// Each mark says where the last input above -90 dBFS ended before its
+// block, in any channel, so that a capture of silence can be told.
+TEST (RenderLoop, CaptureMarksKnowWhereTheSoundBeforeThemEnded)
+{
+    juce::AudioBuffer<float> input (2, 10 * blockSize);
+    input.clear();
+    input.setSample (1, 700, 0.5f);              // right channel only, in the second block
+    input.setSample (0, 1500, silenceThreshold); // at the threshold counts as sound
+    input.setSample (0, 3000, 0.9f * silenceThreshold);
+
+    TarvProcessor processor;
+    const auto result = renderScore (processor,
+                                     "0.005 capture on\n"
+                                     "0.03 capture off\n"
+                                     "0.04 capture on\n"
+                                     "0.07 capture off\n",
+                                     input)
+                            .result;
+    ASSERT_EQ (result.captures.size(), 4u);
+    EXPECT_EQ (result.captures[0].soundEndsAt, -1);   // nothing before sample 0
+    EXPECT_EQ (result.captures[1].soundEndsAt, 701);  // the block from 480 held a sample at 700
+    EXPECT_EQ (result.captures[2].soundEndsAt, 1501); // the block from 1440 held one at the threshold
+    EXPECT_EQ (result.captures[3].soundEndsAt, 1501); // the one just below it is silence
+}
+
 TEST (RenderLoop, CuesAfterTheEndAreReturnedUnplayed)
 {
     TarvProcessor processor;

@@ -78,8 +78,10 @@ TEST (Score, MalformedLinesAreReportedWithTheirLineNumber)
         { "\0"s, "score.txt:1: a NUL byte" },
         { "# comment\n\n\n0 capture on # \0"s, "score.txt:4: a NUL byte" },
         { "0 capture on\n\n# comment\nsoon capture off\n", "score.txt:4: bad time \"soon\"" },
-        { "-1 capture on\n", "score.txt:1: bad time \"-1\"" },
-        { "1x capture on\n", "score.txt:1: bad time \"1x\"" },
+        { "-1 capture on\n", "score.txt:1: bad time \"-1\": a time cannot be negative" },
+        { "1x capture on\n", "score.txt:1: bad time \"1x\": \"1x\" is not a number" },
+        { "-2b capture on\n", "bad time \"-2b\": a time cannot be negative" },
+        { "2xb capture on\n", "bad time \"2xb\": \"2x\" is not a number" },
         { "inf capture on\n", "score.txt:1: bad time \"inf\"" },
         { "b capture on\n", "score.txt:1: bad time \"b\"" },
         { "0 capture on\n1\n", "score.txt:2: expected TIME PARAMETER VALUE" },
@@ -130,6 +132,11 @@ TEST (Performance, ValuesAreTakenInEachParametersOwnUnits)
         { "0 output -6", "output", -6.0f },   // decibels
         { "0 cutoff 20", "cutoff", 20.0f },   // bottom of the range is inside it
         { "0 roomTime 6", "roomTime", 6.0f }, // and so is the top
+        // Names and words ignore case, as choice texts always did.
+        { "0 Capture ON", "capture", 1.0f },
+        { "0 FILTERMODE band-PASS", "filterMode", 2.0f },
+        { "0 roomtime 2", "roomTime", 2.0f },
+        { "0 host False", "host", 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -145,12 +152,18 @@ TEST (Performance, ValuesAreTakenInEachParametersOwnUnits)
 TEST (Performance, HostTempoTakesBeatsPerMinuteOrNone)
 {
     TarvProcessor processor;
-    const auto cues = resolvePerformance (parseScore ("0 tempo-host 128\n1 tempo-host none\n", "score.txt"),
-                                          processor.parameterState(), 48000.0);
-    ASSERT_EQ (cues.size(), 2u);
+    const auto cues = resolvePerformance (
+        parseScore ("0 tempo-host 128\n1 tempo-host none\n2 Tempo-Host NONE\n3 tempo-host 30\n4 tempo-host 300\n",
+                    "score.txt"),
+        processor.parameterState(), 48000.0);
+    ASSERT_EQ (cues.size(), 5u);
     EXPECT_EQ (cues[0].parameter, nullptr);
     EXPECT_EQ (cues[0].hostBpm, 128.0);
     EXPECT_FALSE (cues[1].hostBpm.has_value());
+    EXPECT_EQ (cues[2].parameter, nullptr);
+    EXPECT_FALSE (cues[2].hostBpm.has_value());
+    EXPECT_EQ (cues[3].hostBpm, 30.0); // both ends of the range are inside it
+    EXPECT_EQ (cues[4].hostBpm, 300.0);
 }
 
 TEST (Performance, BadValuesNameTheLineAndWhatWouldBeAccepted)
@@ -170,8 +183,18 @@ TEST (Performance, BadValuesNameTheLineAndWhatWouldBeAccepted)
         { "1 start 8", { "is not a choice", "index 0 to 7" } },
         { "1 filterMode Notch", { "\"Low-pass\", \"High-pass\", \"Band-pass\"" } },
         { "1 capture maybe", { "use on, off, 1 or 0" } },
-        { "1 tempo-host fast", { "tempo-host takes beats per minute above 0, or none" } },
-        { "1 tempo-host 0", { "not a tempo" } },
+        { "1 tempo-host fast",
+          { "\"fast\" is not a tempo", "tempo-host takes beats per minute from 30 to 300, or none" } },
+        // Every value outside its range is an error of one form, the host's tempo too.
+        { "1 tempo-host 400", { "score.txt:1: value 400 for \"tempo-host\" is outside its range 30 to 300" } },
+        { "1 tempo-host 0", { "value 0 for \"tempo-host\" is outside its range 30 to 300" } },
+        { "1 tempo 20", { "value 20 for \"tempo\" is outside its range 30 to 300" } },
+        // Near misses name what was probably meant, and still list the rest.
+        { "1 capure on", { "unknown parameter \"capure\" (did you mean \"capture\"?); valid are", "tempo-host" } },
+        { "1 tigthen 40", { "(did you mean \"tighten\"?)" } },
+        { "1 tempohost 90", { "(did you mean \"tempo-host\"?)" } },
+        { "1 filterMode Highpass", { "\"Highpass\" is not a choice of \"filterMode\" (did you mean \"High-pass\"?)" } },
+        { "1 capture onn", { "\"onn\" is not a value of \"capture\" (did you mean \"on\"?); use on, off, 1 or 0" } },
     };
     for (const auto& c : cases)
     {
@@ -179,6 +202,17 @@ TEST (Performance, BadValuesNameTheLineAndWhatWouldBeAccepted)
         const auto message = errorOf ([&] { resolveLine (processor, c.line); });
         for (const char* part : c.expected)
             EXPECT_NE (message.find (part), std::string::npos) << c.line << " gave: " << message;
+    }
+}
+
+TEST (Performance, FarMissesSuggestNothing)
+{
+    for (const char* line : { "1 xyzzy 1", "1 cap on", "1 start 3/7", "1 capture maybe" })
+    {
+        TarvProcessor processor;
+        const auto message = errorOf ([&] { resolveLine (processor, line); });
+        EXPECT_FALSE (message.empty()) << line;
+        EXPECT_EQ (message.find ("did you mean"), std::string::npos) << line << " gave: " << message;
     }
 }
 

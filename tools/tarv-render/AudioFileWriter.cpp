@@ -206,8 +206,13 @@ AudioFileWriter::AudioFileWriter (const juce::File& destination, const OutputFor
     // A WAV whose length is not known to fit in 32 bits starts as one that
     // turns into RF64 if it passes 4 GB; libsndfile then writes it as RIFF
     // with a JUNK chunk that makes room for the 64-bit sizes.
+    // A float WAV gets the extensible form of "fmt ", whose extended part
+    // sox and ffmpeg expect for any sample format but integer PCM (RF64's
+    // "fmt " is always of that form).
     const bool wav = format.container == SF_FORMAT_WAV;
-    const int container = wav && ! fitsIn32Bits ? SF_FORMAT_RF64 : format.container;
+    const int container = wav && ! fitsIn32Bits               ? SF_FORMAT_RF64
+                          : wav && subtype == SF_FORMAT_FLOAT ? SF_FORMAT_WAVEX
+                                                              : format.container;
     encoder = std::make_unique<Encoder> (file);
     encoder->handle = openEncoder (encoder->virtualFile, container, subtype, numChannels, rate);
     if (encoder->handle == nullptr)

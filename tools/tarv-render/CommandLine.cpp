@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "OutputLevel.h"
 #include "PluginRates.h"
 #include "RenderError.h"
 
@@ -79,6 +80,18 @@ CommandLineOptions parseCommandLine (const juce::StringArray& arguments)
             options.demo = true;
         else if (argument == "--strict")
             options.strict = true;
+        else if (argument == "--json")
+            options.json = true;
+        else if (argument == "--gain")
+        {
+            const auto text = args.valueFor (argument);
+            const auto number = text.endsWithIgnoreCase ("db") ? text.dropLastCharacters (2) : text;
+            if (! parseNumber (number, options.gainDb))
+                throw UsageError ("--gain takes decibels, such as -3 or -1.5dB, not \"" + text + "\"");
+            if (options.gainDb < lowestGainDb || options.gainDb > highestGainDb)
+                throw UsageError ("--gain " + text + " is outside its range " + juce::String (lowestGainDb, 0) + " to +"
+                                  + juce::String (highestGainDb, 0) + " dB");
+        }
         else if (argument == "--score")
             options.score = resolvePath (args.valueFor (argument));
         else if (argument == "--preset")
@@ -149,12 +162,16 @@ juce::String helpText()
                          "                           processed at their own rate, never resampled\n"
                          "  --bits 16|24|32          output sample format: WAV defaults to 32-bit float,\n"
                          "                           AIFF and FLAC to 24-bit\n"
+                         "  --gain DB                scale the output by DB decibels (-60 to +24) after\n"
+                         "                           the plug-in; 0, the default, leaves every sample as\n"
+                         "                           the plug-in made it\n"
+                         "  --json                   print the report as one JSON object (even with --quiet)\n"
                          "  --plot OUT.png           also draw the input, output, capture and release times\n"
                          "                           and the published loop length\n"
                          "  --strict                 refuse an input that ends before its header says or\n"
                          "                           holds damaged FLAC frames (by default it is rendered\n"
                          "                           as far as it goes, damage as silence, with a warning)\n"
-                         "  --quiet, -q              no progress bar and no summary\n"
+                         "  --quiet, -q              no progress bar and no report\n"
                          "  --list-parameters        the parameter IDs, ranges and defaults\n"
                          "  --markdown               with --list-parameters: as the user guide's tables\n"
                          "  --print-demo-score       the demo's score, an example of the format\n"
@@ -164,6 +181,10 @@ juce::String helpText()
                          "beside its destination (a symbolic link's target) under a temporary name and\n"
                          "renamed when complete, so the output may be the input; a failed write (a full\n"
                          "disk) or an interrupt leaves the old output as it was.\n"
+                         "After the render a report gives the input and output formats, the length,\n"
+                         "each capture with its loop length (and why a loop plays silence or nothing),\n"
+                         "the tighten moves, the peak in dBFS and the samples over 0 dBFS; an integer\n"
+                         "output that clipped is warned about on standard error.\n"
                          "Exit status: 0 done, 1 error, 2 bad command line.\n"
                          "\n")
            + scoreFormatHelp();

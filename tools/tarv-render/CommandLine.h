@@ -21,6 +21,7 @@ struct CommandLineOptions
     bool demo = false;
     bool quiet = false;
     bool strict = false; // an input that ends before its header says is an error
+    bool json = false;   // the report as one JSON object instead of text
 
     juce::File input;
     juce::File output;
@@ -31,7 +32,8 @@ struct CommandLineOptions
 
     int blockSize = 512;
     std::optional<double> sampleRate;
-    int bits = 0; // 0: the output format's default
+    int bits = 0;        // 0: the output format's default
+    double gainDb = 0.0; // applied after the plug-in, before the file
 };
 
 /** Parses the arguments after the program name. Throws UsageError. */

@@ -11,15 +11,30 @@ bool hasAt (const juce::MemoryBlock& bytes, size_t offset, const char* text)
     return bytes.getSize() >= offset + length && std::memcmp (bytes.begin() + offset, text, length) == 0;
 }
 
+/** An MPEG audio frame header: 11 bits of sync, then a layer other than
+    the 00 that marks AAC's ADTS frames. */
+bool startsWithMpegFrame (const juce::MemoryBlock& bytes)
+{
+    const auto* data = reinterpret_cast<const juce::uint8*> (bytes.getData());
+    return bytes.getSize() >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0 && (data[1] & 0x06) != 0;
+}
+
+/** An ADTS frame header, as raw AAC streams (.aac) start: 12 bits of sync
+    and layer 00. */
+bool startsWithAdtsFrame (const juce::MemoryBlock& bytes)
+{
+    const auto* data = reinterpret_cast<const juce::uint8*> (bytes.getData());
+    return bytes.getSize() >= 2 && data[0] == 0xff && (data[1] & 0xf6) == 0xf0;
+}
+
 /** Signatures of formats that tarv-render does not read but that users
     have, so the message can say what the file is instead of showing bytes. */
 juce::String knownOtherFormat (const juce::MemoryBlock& bytes)
 {
-    const auto* data = reinterpret_cast<const juce::uint8*> (bytes.getData());
-    const bool mpegFrame = bytes.getSize() >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0;
-
-    if (hasAt (bytes, 0, "ID3") || mpegFrame)
+    if (hasAt (bytes, 0, "ID3") || startsWithMpegFrame (bytes))
         return "an MP3 file";
+    if (startsWithAdtsFrame (bytes))
+        return "an AAC file (ADTS)";
     if (hasAt (bytes, 0, "OggS") && hasAt (bytes, 28, "OpusHead"))
         return "an Ogg Opus file";
     if (hasAt (bytes, 0, "OggS")
@@ -35,6 +50,12 @@ juce::String knownOtherFormat (const juce::MemoryBlock& bytes)
         return "a Core Audio file";
     if (hasAt (bytes, 0, "wvpk"))
         return "a WavPack file";
+    if (hasAt (bytes, 0, "\x30\x26\xb2\x75\x8e\x66\xcf\x11"))
+        return "a WMA file (ASF)";
+    if (hasAt (bytes, 0, "\x0b\x77"))
+        return "an AC-3 file";
+    if (hasAt (bytes, 0, "MAC "))
+        return "a Monkey's Audio file";
     return {};
 }
 
@@ -63,8 +84,7 @@ Container identifyContainer (const juce::MemoryBlock& bytes)
         return Container::flac;
     if (hasAt (bytes, 0, "OggS"))
         return Container::ogg;
-    const auto* data = reinterpret_cast<const juce::uint8*> (bytes.getData());
-    if (bytes.getSize() >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0)
+    if (startsWithMpegFrame (bytes))
         return Container::mpeg;
     return Container::unknown;
 }
@@ -106,6 +126,13 @@ juce::String describeLeadingBytes (const juce::MemoryBlock& bytes)
     const auto shown = hexAndText (bytes, std::min<size_t> (bytes.getSize(), 8));
     const auto known = knownOtherFormat (bytes);
     return "it starts with " + shown + (known.isNotEmpty() ? ", which looks like " + known : juce::String());
+}
+
+juce::String conversionAdvice (const juce::File& file)
+{
+    const auto wav = file.getFileNameWithoutExtension() + (file.hasFileExtension ("wav") ? "-pcm.wav" : ".wav");
+    return "convert it to WAV first, for example: ffmpeg -i \"" + file.getFileName() + "\" -c:a pcm_f32le \"" + wav
+           + "\"";
 }
 
 } // namespace tarv::render

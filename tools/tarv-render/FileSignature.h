@@ -21,7 +21,7 @@ inline constexpr int signatureLength = 40;
 
 /** The container that a file's first bytes announce: RIFF or RF64 with
     WAVE; FORM with AIFF or AIFC; fLaC; OggS (Vorbis, Opus or another
-    codec); an MPEG audio frame. unknown when none does, as for an ID3 tag,
+    codec); an MPEG audio frame (not an AAC one). unknown when none does, as for an ID3 tag,
     which may stand before MP3 or FLAC. */
 Container identifyContainer (const juce::MemoryBlock& firstBytes);
 
@@ -35,5 +35,10 @@ juce::String containerName (Container container);
     reader takes: a known format by name ("an MP3 file"), or the bytes
     themselves in hex and as text. */
 juce::String describeLeadingBytes (const juce::MemoryBlock& firstBytes);
+
+/** How to turn a file that no reader takes into one that tarv-render
+    reads: the ffmpeg command that writes it as a 32-bit float WAV beside
+    it, which keeps every bit of what it decodes. */
+juce::String conversionAdvice (const juce::File& file);
 
 } // namespace tarv::render

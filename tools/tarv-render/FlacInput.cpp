@@ -48,6 +48,7 @@ public:
     }
     std::optional<juce::int64> getLengthBound() const override { return getPromisedLength(); }
     std::vector<DamagedStretch> getDamage() const override { return damage; }
+    juce::String describeFormat() const override { return "FLAC, " + juce::String (bitsPerSample) + "-bit"; }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override

@@ -62,6 +62,18 @@ public:
     }
     std::optional<juce::int64> getPromisedLength() const override { return promised; }
     std::optional<juce::int64> getLengthBound() const override { return lengthBound; }
+    juce::String describeFormat() const override
+    {
+        const auto name = [] (int format)
+        {
+            SF_FORMAT_INFO formatInfo {};
+            formatInfo.format = format;
+            return sf_command (nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof (formatInfo)) == 0
+                       ? juce::String (formatInfo.name)
+                       : juce::String::toHexString (format);
+        };
+        return name (info.format & SF_FORMAT_TYPEMASK) + ", " + name (info.format & SF_FORMAT_SUBMASK);
+    }
 
 private:
     int readNext (juce::AudioBuffer<float>& block, int numSamples) override
@@ -278,14 +290,15 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     if (input == nullptr)
     {
         const auto why = reason.isNotEmpty() ? " (" + reason.trimCharactersAtEnd (".") + ")" : juce::String();
+        const auto advice = "; if another program plays it, " + conversionAdvice (file);
         if (announced != Container::unknown)
             throw RenderError ("cannot read input \"" + name + "\": its first bytes announce "
                                + containerName (announced) + ", but its header is damaged" + why
                                + " or it holds an encoding that tarv-render does not read; "
-                               + describeLeadingBytes (firstBytes));
+                               + describeLeadingBytes (firstBytes) + advice);
         throw RenderError ("cannot read input \"" + name
                            + "\": it is not a WAV, AIFF, FLAC, Ogg (Vorbis or Opus) or MP3 file" + why + "; "
-                           + describeLeadingBytes (firstBytes));
+                           + describeLeadingBytes (firstBytes) + advice);
     }
 
     const int numChannels = input->getNumChannels();

@@ -35,6 +35,10 @@ public:
     /** At most this many frames will be read, when that is known. */
     virtual std::optional<juce::int64> getLengthBound() const = 0;
 
+    /** The container and sample format, as the reader names them
+        ("WAV (Microsoft), Signed 16 bit PCM"; "FLAC, 24-bit"). */
+    virtual juce::String describeFormat() const = 0;
+
     /** The stretches found damaged so far, in order. */
     virtual std::vector<DamagedStretch> getDamage() const { return {}; }
 

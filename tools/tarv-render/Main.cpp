@@ -4,6 +4,7 @@
 #include "DemoSynth.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "OutputLevel.h"
 #include "ParameterMarkdown.h"
 #include "ParameterValues.h"
 #include "Performance.h"
@@ -11,6 +12,7 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderLoop.h"
+#include "RenderReport.h"
 #include "WaveformEnvelope.h"
 #include "WaveformPlot.h"
 #include "processor/PresetState.h"
@@ -123,31 +125,13 @@ juce::String describeDamage (const InputFile& file, const juce::File& name)
            + stretches.joinIntoString ("; ") + "; each is rendered as silence of its length";
 }
 
-/** Presses of capture after which the plug-in published no loop: most
-    often a capture already on in the first block, which the plug-in ignores
-    until it has seen capture off (as after loading a project). */
-void warnAboutCapturesThatStartedNoLoop (const RenderResult& result, double rate)
+/** Each capture that plays nothing or less than a full loop, with why. */
+void warnAboutCaptures (const std::vector<CaptureSummary>& captures)
 {
-    for (std::size_t i = 0; i < result.captures.size(); ++i)
-    {
-        const auto& press = result.captures[i];
-        if (! press.pressed)
-            continue;
-        const auto until =
-            i + 1 < result.captures.size() ? result.captures[i + 1].sample : std::numeric_limits<juce::int64>::max();
-        const bool looped =
-            std::any_of (result.reports.begin(), result.reports.end(),
-                         [&] (const BlockReport& run) {
-                             return run.start < until && run.start + run.numSamples > press.sample && run.loopMs > 0.0f;
-                         });
-        if (! looped)
-            print (stderr, "tarv-render: warning: the capture at " + juce::String (press.sample / rate, 3)
-                               + " s started no loop"
-                               + (press.sample == 0 ? " (capture on in the first block waits "
-                                                      "until capture has been off)"
-                                                    : juce::String())
-                               + "\n");
-    }
+    for (const auto& capture : captures)
+        for (const auto& problem : capture.problems)
+            print (stderr, "tarv-render: warning: the capture at " + timeText (capture.pressedAt)
+                               + (capture.loopMs > 0.0 ? juce::String() : " started no loop") + ": " + problem + "\n");
 }
 
 juce::String channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
@@ -189,17 +173,22 @@ int render (const CommandLineOptions& options)
     AudioFileWriter writer (options.output, format, numChannels, rate,
                             inputFile != nullptr ? inputFile->getLengthBound() : source.getExpectedLength());
 
-    // The plot sees both sides of every block as it goes by.
+    // The plot sees both sides of every block as it goes by, and the meter
+    // what goes into the file, after the gain.
     WaveformEnvelope inputEnvelope (numChannels), outputEnvelope (numChannels);
     ObservedSource observedInput (source, inputEnvelope);
-    SplitSink writerAndPlot ({ &writer, &outputEnvelope });
+    LevelMeter meter;
     const bool plotting = options.plot.has_value();
+    std::vector<AudioSink*> outputs { &writer, &meter };
+    if (plotting)
+        outputs.push_back (&outputEnvelope);
+    SplitSink fileMeterAndPlot (outputs);
+    GainSink gain (fileMeterAndPlot, options.gainDb, numChannels, options.blockSize);
 
     ProgressBar progress (! options.quiet, source.getExpectedLength(), rate);
     const auto result =
-        renderPerformance (processor, plotting ? static_cast<AudioSource&> (observedInput) : source,
-                           plotting ? static_cast<AudioSink&> (writerAndPlot) : writer, options.blockSize, cues,
-                           [&progress] (juce::int64 done) { progress.update (done); });
+        renderPerformance (processor, plotting ? static_cast<AudioSource&> (observedInput) : source, gain,
+                           options.blockSize, cues, [&progress] (juce::int64 done) { progress.update (done); });
     progress.finish();
 
     if (const auto* file = input.getFile(); file != nullptr && ! file->getDamage().empty())
@@ -221,7 +210,8 @@ int render (const CommandLineOptions& options)
         print (stderr, "tarv-render: warning: " + cue.origin + " comes after the end of the audio ("
                            + juce::String (seconds, 3) + " s) and was not applied\n");
 
-    warnAboutCapturesThatStartedNoLoop (result, rate);
+    const auto captures = summariseCaptures (result, rate);
+    warnAboutCaptures (captures);
 
     writer.finish();
 
@@ -235,7 +225,29 @@ int render (const CommandLineOptions& options)
                                     "Ardyx TARV: " + inputName + " -> " + options.output.getFileName(), subtitle });
     }
 
-    if (! options.quiet)
+    RenderReport report;
+    report.input = options.demo ? inputName : options.input.getFullPathName();
+    report.inputFormat = inputFile != nullptr ? inputFile->describeFormat() : juce::String ("synthesised");
+    report.output = options.output.getFullPathName();
+    report.outputFormat = format.describe();
+    report.sampleRate = rate;
+    report.numChannels = numChannels;
+    report.length = result.length;
+    report.gainDb = options.gainDb;
+    report.peak = meter.getPeak();
+    report.overs = meter.getOvers();
+    report.outputClips = ! format.floatingPoint;
+    report.captures = captures;
+    report.tightenMoves = tightenMovesOf (cues, result.length, rate);
+
+    if (const auto warning = clippingWarning (report); warning.isNotEmpty())
+        print (stderr, "tarv-render: warning: " + warning + "\n");
+
+    if (options.json)
+        print (stdout, reportAsJson (report));
+    else if (! options.quiet)
+        print (stdout, reportAsText (report));
+    if (! options.quiet && ! options.json)
     {
         print (stdout, "Wrote " + options.output.getFullPathName() + " (" + juce::String (seconds, 2) + " s, "
                            + juce::String (rate, 0) + " Hz, " + channelsName (numChannels) + ", " + format.describe()

@@ -1,5 +1,6 @@
 #include "ParameterValues.h"
 
+#include "NearMiss.h"
 #include "RenderError.h"
 #include "Score.h"
 #include "processor/ParameterIds.h"
@@ -38,8 +39,9 @@ float choiceValue (const juce::AudioParameterChoice& choice, const juce::String&
     if (parseNumber (text, index) && index == std::floor (index) && index >= 0.0 && index < choice.choices.size())
         return static_cast<float> (index);
 
-    throw RenderError ("\"" + text + "\" is not a choice of \"" + choice.paramID + "\"; use one of "
-                       + quotedChoices (choice) + " or an index 0 to " + juce::String (choice.choices.size() - 1));
+    throw RenderError ("\"" + text + "\" is not a choice of \"" + choice.paramID + "\""
+                       + didYouMean (text, choice.choices) + "; use one of " + quotedChoices (choice)
+                       + " or an index 0 to " + juce::String (choice.choices.size() - 1));
 }
 
 float switchValue (const juce::AudioParameterBool& parameter, const juce::String& text)
@@ -48,7 +50,8 @@ float switchValue (const juce::AudioParameterBool& parameter, const juce::String
         return 1.0f;
     if (text.equalsIgnoreCase ("off") || text.equalsIgnoreCase ("false") || text == "0")
         return 0.0f;
-    throw RenderError ("\"" + text + "\" is not a value of \"" + parameter.paramID + "\"; use on, off, 1 or 0");
+    throw RenderError ("\"" + text + "\" is not a value of \"" + parameter.paramID + "\""
+                       + didYouMean (text, { "on", "off", "true", "false" }) + "; use on, off, 1 or 0");
 }
 
 float rangedValue (const juce::RangedAudioParameter& parameter, const juce::String& text)

@@ -1,7 +1,9 @@
 #include "Performance.h"
 
+#include "NearMiss.h"
 #include "ParameterValues.h"
 #include "RenderError.h"
+#include "engine/Tempo.h"
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
@@ -12,10 +14,16 @@ namespace tarv::render
 
 namespace
 {
+/** The parameter with this ID, ignoring case, or null. */
 juce::RangedAudioParameter* findParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
 {
-    return parameters.getParameter (id);
+    for (auto* parameter : scoreParameters (parameters))
+        if (parameter->paramID.equalsIgnoreCase (id))
+            return parameter;
+    return nullptr;
 }
+
+juce::String number (double value) { return juce::String (value, 0); }
 
 /** The value part of an entry, checked; throws with the entry's origin. */
 Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessorValueTreeState& parameters)
@@ -23,23 +31,34 @@ Cue cueWithoutTime (const ScoreEntry& entry, juce::AudioProcessorValueTreeState&
     Cue cue;
     cue.origin = entry.origin;
 
-    if (entry.target == hostTempoTarget)
+    if (entry.target.equalsIgnoreCase (hostTempoTarget))
     {
+        const auto takes = juce::String ("tempo-host takes beats per minute from ") + number (minimumBpm) + " to "
+                           + number (maximumBpm) + ", or none";
         double bpm = 0.0;
         if (entry.value.equalsIgnoreCase ("none"))
             cue.hostBpm.reset();
-        else if (parseNumber (entry.value, bpm) && bpm > 0.0)
-            cue.hostBpm = bpm;
+        else if (! parseNumber (entry.value, bpm))
+            throw RenderError (entry.origin + ": \"" + entry.value + "\" is not a tempo; " + takes);
+        else if (bpm < minimumBpm || bpm > maximumBpm)
+            throw RenderError (entry.origin + ": value " + entry.value + " for \"" + hostTempoTarget
+                               + "\" is outside its range " + number (minimumBpm) + " to " + number (maximumBpm)
+                               + " (the tempos the plug-in follows)");
         else
-            throw RenderError (entry.origin + ": \"" + entry.value + "\" is not a tempo; "
-                               + "tempo-host takes beats per minute above 0, or none");
+            cue.hostBpm = bpm;
         return cue;
     }
 
     cue.parameter = findParameter (parameters, entry.target);
     if (cue.parameter == nullptr)
-        throw RenderError (entry.origin + ": unknown parameter \"" + entry.target + "\"; valid are "
-                           + parameterIdList (parameters) + " and " + hostTempoTarget);
+    {
+        juce::StringArray names { hostTempoTarget };
+        for (auto* parameter : scoreParameters (parameters))
+            names.add (parameter->paramID);
+        throw RenderError (entry.origin + ": unknown parameter \"" + entry.target + "\""
+                           + didYouMean (entry.target, names) + "; valid are " + parameterIdList (parameters) + " and "
+                           + hostTempoTarget);
+    }
 
     try
     {

@@ -4,6 +4,7 @@
 #include "RenderError.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarv::render
 {
@@ -22,7 +23,8 @@ void matchBusesTo (TarvProcessor& processor, int numChannels)
 }
 
 /** Applies one cue between blocks, as a host's automation would. */
-void applyCue (const Cue& cue, juce::int64 blockStart, HostPlayHead& playHead, RenderResult& result)
+void applyCue (const Cue& cue, juce::int64 blockStart, juce::int64 soundEndsAt, HostPlayHead& playHead,
+               RenderResult& result)
 {
     if (cue.parameter == nullptr)
     {
@@ -36,7 +38,20 @@ void applyCue (const Cue& cue, juce::int64 blockStart, HostPlayHead& playHead, R
     const bool isOn = cue.parameter->getValue() >= 0.5f;
 
     if (isCapture && wasOn != isOn)
-        result.captures.push_back ({ blockStart, isOn });
+        result.captures.push_back ({ blockStart, isOn, soundEndsAt });
+}
+
+/** One past the last frame of the block's first numSamples above the
+    silence threshold in any channel, counted from blockStart; or
+    soundEndsAt unchanged when the block is silent. */
+juce::int64 endOfSound (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 blockStart,
+                        juce::int64 soundEndsAt)
+{
+    for (int i = numSamples; --i >= 0;)
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            if (std::abs (block.getSample (channel, i)) >= silenceThreshold)
+                return blockStart + i + 1;
+    return soundEndsAt;
 }
 
 /** Extends the last run when the block published the same values. */
@@ -74,6 +89,7 @@ RenderResult renderPerformance (TarvProcessor& processor, AudioSource& input, Au
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
     std::size_t nextCue = 0;
+    juce::int64 soundEndsAt = -1;
 
     for (;;)
     {
@@ -83,7 +99,9 @@ RenderResult renderPerformance (TarvProcessor& processor, AudioSource& input, Au
         const juce::int64 start = result.length;
 
         while (nextCue < cues.size() && cues[nextCue].sample < start + numSamples)
-            applyCue (cues[nextCue++], start, playHead, result);
+            applyCue (cues[nextCue++], start, soundEndsAt, playHead, result);
+        // Seen before the processor overwrites the block with its output.
+        soundEndsAt = endOfSound (block, numSamples, start, soundEndsAt);
 
         // The processor sees exactly the frames read, through the block's
         // own channel pointers, as a host hands over its buffers.

@@ -28,7 +28,13 @@ struct CaptureMarker
 {
     juce::int64 sample = 0;
     bool pressed = true;
+    /** Where the last input above silenceThreshold before this block ended,
+        or -1 when all the input so far was silent. */
+    juce::int64 soundEndsAt = -1;
 };
+
+/** Input below this magnitude (-90 dBFS) counts as silence. */
+inline constexpr float silenceThreshold = 3.1623e-5f;
 
 struct RenderResult
 {

@@ -50,7 +50,12 @@ namespace
 {
 juce::String timeProblem (const juce::String& text)
 {
-    return "bad time \"" + text + "\": write seconds (1.5 or 1.5s) or beats (4b), not negative";
+    const bool inUnits = text.endsWithIgnoreCase ("b") || text.endsWithIgnoreCase ("s");
+    const auto amount = inUnits ? text.dropLastCharacters (1) : text;
+    double value = 0.0;
+    const auto what = ! parseNumber (amount, value) ? "\"" + amount + "\" is not a number"
+                                                    : juce::String ("a time cannot be negative");
+    return "bad time \"" + text + "\": " + what + "; write seconds (1.5 or 1.5s) or beats (4b)";
 }
 } // namespace
 
@@ -127,6 +132,9 @@ juce::String scoreFormatHelp()
            "             filterMode High-pass); a switch as on/off/1/0 (capture on);\n"
            "             tempo-host BPM or none (the host reports no tempo, so the\n"
            "             manual tempo applies; the host reports 120 BPM by default)\n"
+           "  Names and values ignore case (Capture ON). A value outside its range\n"
+           "  (tighten 150, tempo-host 400: hosts report 30 to 300 BPM here) is an\n"
+           "  error that names the line and the range; nothing is clamped.\n"
            "  A change takes effect at the start of the audio block containing its\n"
            "  time, as automation does in a host; changes at the same time apply in\n"
            "  the order written. A capture that is on from the first block starts no\n"

@@ -4,6 +4,7 @@
 #include "RenderError.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tarv::render
 {
@@ -40,6 +41,13 @@ juce::String tickLabel (double value, double step)
 {
     const int decimals = step >= 1.0 ? 0 : static_cast<int> (std::ceil (-std::log10 (step) - 1.0e-9));
     return juce::String (value, decimals);
+}
+
+juce::String timeTickLabel (double seconds, double step, bool inMinutes)
+{
+    if (! inMinutes)
+        return tickLabel (seconds, step);
+    return plotTimeText (seconds, step >= 1.0 ? 0 : 1, true);
 }
 
 /** Maps time to x, shared by all panels. */
@@ -181,7 +189,8 @@ void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotD
         {
             g.setColour (colours::loop.darker (0.3f));
             g.drawText (juce::String (run.loopMs, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " ms",
-                        juce::Rectangle<float> (x0 + 3.0f, yOf (run.loopMs) - 18.0f, 90.0f, 16.0f),
+                        juce::Rectangle<float> (std::min (x0 + 3.0f, area.getRight() - 64.0f), yOf (run.loopMs) - 18.0f,
+                                                90.0f, 16.0f),
                         juce::Justification::bottomLeft);
             labelledMs = run.loopMs;
             lastLabelX = x0;
@@ -202,19 +211,45 @@ void drawLoopLength (juce::Graphics& g, juce::Rectangle<float> area, const PlotD
     g.drawRect (area, 1.0f);
 }
 
-void drawMarkers (juce::Graphics& g, float top, float bottom, const PlotData& data, const TimeAxis& axis)
+/** Lanes of marker labels above the input panel, for markers close together. */
+constexpr int markerLabelLanes = 3;
+constexpr float markerLabelHeight = 16.0f;
+
+void drawMarkers (juce::Graphics& g, float top, float bottom, const PlotData& data, const TimeAxis& axis,
+                  bool inMinutes)
 {
     const float dashes[] { 7.0f, 5.0f };
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    const juce::Font font (13.0f, juce::Font::bold);
+    g.setFont (font);
+
+    std::vector<juce::String> labels;
+    std::vector<juce::Range<float>> spans;
     for (const auto& marker : data.captures)
     {
         const double seconds = marker.sample / data.sampleRate;
+        labels.push_back ((marker.pressed ? "capture " : "release ") + plotTimeText (seconds, 3, inMinutes)
+                          + (inMinutes ? "" : " s"));
+        const float width = font.getStringWidthFloat (labels.back()) + 6.0f;
         const float x = axis.x (seconds);
+        spans.push_back ({ x - width * 0.5f, x + width * 0.5f });
+    }
+    const auto places = placeLabels (spans, axis.left, axis.left + axis.width, markerLabelLanes, 6.0f);
+
+    for (std::size_t i = 0; i < data.captures.size(); ++i)
+    {
+        const auto& marker = data.captures[i];
+        const float x = axis.x (marker.sample / data.sampleRate);
         const auto colour = marker.pressed ? colours::capture : colours::release;
         g.setColour (colour);
+        const float labelBottom = top - 3.0f - static_cast<float> (std::max (0, places[i].lane)) * markerLabelHeight;
+        // The line starts at the panels, so that it crosses no label of a lower lane.
         g.drawDashedLine ({ x, top, x, bottom }, dashes, 2, 1.8f);
-        g.drawText ((marker.pressed ? "capture " : "release ") + juce::String (seconds, 3) + " s",
-                    juce::Rectangle<float> (x - 70.0f, top - 19.0f, 140.0f, 16.0f), juce::Justification::centred);
+        if (places[i].lane < 0)
+            continue;
+        g.drawText (labels[i],
+                    juce::Rectangle<float> (places[i].start, labelBottom - markerLabelHeight, spans[i].getLength(),
+                                            markerLabelHeight),
+                    juce::Justification::centred);
     }
 }
 
@@ -263,6 +298,53 @@ void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, bool stereo)
 }
 } // namespace
 
+std::vector<LabelPlace> placeLabels (const std::vector<juce::Range<float>>& spans, float low, float high, int lanes,
+                                     float gap)
+{
+    std::vector<LabelPlace> places;
+    std::vector<float> laneEnds (static_cast<std::size_t> (std::max (0, lanes)), std::numeric_limits<float>::lowest());
+    for (const auto& span : spans)
+    {
+        LabelPlace place;
+        place.start = juce::jlimit (low, std::max (low, high - span.getLength()), span.getStart());
+        for (std::size_t lane = 0; lane < laneEnds.size(); ++lane)
+            if (place.start >= laneEnds[lane] + gap)
+            {
+                place.lane = static_cast<int> (lane);
+                laneEnds[lane] = place.start + span.getLength();
+                break;
+            }
+        places.push_back (place);
+    }
+    return places;
+}
+
+double timeTickStep (double seconds, int targetTicks)
+{
+    const double raw = seconds / targetTicks;
+    if (seconds < 60.0)
+        return tickStep (seconds, targetTicks);
+    for (double step : { 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0 })
+        if (raw <= step)
+            return step;
+    return 3600.0 * std::ceil (raw / 3600.0);
+}
+
+juce::String plotTimeText (double seconds, int decimals, bool inMinutes)
+{
+    if (! inMinutes)
+        return juce::String (seconds, decimals);
+    const double scale = std::pow (10.0, decimals);
+    const auto units = static_cast<juce::int64> (std::llround (seconds * scale));
+    const auto whole = static_cast<juce::int64> (units / static_cast<juce::int64> (scale));
+    auto text = juce::String (whole % 60).paddedLeft ('0', 2);
+    if (decimals > 0)
+        text << "." << juce::String (units % static_cast<juce::int64> (scale)).paddedLeft ('0', decimals);
+    if (whole >= 3600)
+        return juce::String (whole / 3600) + ":" + juce::String ((whole / 60) % 60).paddedLeft ('0', 2) + ":" + text;
+    return juce::String (whole / 60) + ":" + text;
+}
+
 juce::Image drawPlot (const PlotData& data)
 {
     juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true, juce::SoftwareImageType());
@@ -280,9 +362,12 @@ juce::Image drawPlot (const PlotData& data)
     const juce::int64 total = data.input.getLength();
     const double seconds = total > 0 ? total / data.sampleRate : 1.0;
     const TimeAxis axis { 90.0f, plotWidth - 120.0f, seconds };
-    const double timeStep = tickStep (seconds, 12);
+    const bool inMinutes = seconds >= 60.0;
+    const double timeStep = timeTickStep (seconds, 12);
 
-    auto area = juce::Rectangle<float> (axis.left, 98.0f, axis.width, plotHeight - 98.0f - 62.0f);
+    // Room above the input panel for the lanes of marker labels.
+    const float top = 72.0f + markerLabelLanes * markerLabelHeight;
+    auto area = juce::Rectangle<float> (axis.left, top, axis.width, plotHeight - top - 62.0f);
     const float gap = 22.0f;
     const float waveHeight = (area.getHeight() - 2.0f * gap) * 0.375f;
     const auto inputArea = area.removeFromTop (waveHeight);
@@ -294,7 +379,7 @@ juce::Image drawPlot (const PlotData& data)
     drawWaveform (g, inputArea, data.input, axis, "Input", timeStep);
     drawWaveform (g, outputArea, data.output, axis, "Output", timeStep);
     drawLoopLength (g, loopArea, data, axis, timeStep);
-    drawMarkers (g, inputArea.getY(), loopArea.getBottom(), data, axis);
+    drawMarkers (g, inputArea.getY(), loopArea.getBottom(), data, axis, inMinutes);
 
     drawVerticalLabel (g, "Amplitude", 24.0f, inputArea.getCentreY());
     drawVerticalLabel (g, "Amplitude", 24.0f, outputArea.getCentreY());
@@ -303,11 +388,12 @@ juce::Image drawPlot (const PlotData& data)
     g.setFont (juce::Font (13.0f));
     g.setColour (colours::mutedText);
     for (double t = 0.0; t <= seconds + 1.0e-9; t += timeStep)
-        g.drawText (tickLabel (t, timeStep),
+        g.drawText (timeTickLabel (t, timeStep, inMinutes),
                     juce::Rectangle<float> (axis.x (t) - 30.0f, loopArea.getBottom() + 4.0f, 60.0f, 16.0f),
                     juce::Justification::centredTop);
     g.setFont (juce::Font (15.0f));
-    g.drawText ("Time (s)", juce::Rectangle<float> (axis.left, loopArea.getBottom() + 26.0f, axis.width, 20.0f),
+    g.drawText (inMinutes ? "Time (m:ss)" : "Time (s)",
+                juce::Rectangle<float> (axis.left, loopArea.getBottom() + 26.0f, axis.width, 20.0f),
                 juce::Justification::centred);
     return image;
 }

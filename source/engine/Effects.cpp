@@ -1,5 +1,6 @@
 #include "Effects.h"
 #include "EffectsDetail.h"
+#include "Maths.h"
 #include "Tempo.h"
 
 #include <algorithm>
@@ -99,9 +100,9 @@ void Effects::processFrame (std::array<float, 2>& frame) noexcept
     // offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine serves the left
     // chorus and the left phaser.
     const double phase = chain.oscillator.phase();
-    const double leftSine = std::sin (twoPi * (phase + 0.0));
-    const std::array<double, 2> chorusSine { leftSine, std::sin (twoPi * (phase + 0.25)) };
-    const std::array<double, 2> phaserSine { leftSine, std::sin (twoPi * (phase + 0.15)) };
+    const double leftSine = maths::sin (twoPi * (phase + 0.0));
+    const std::array<double, 2> chorusSine { leftSine, maths::sin (twoPi * (phase + 0.25)) };
+    const std::array<double, 2> phaserSine { leftSine, maths::sin (twoPi * (phase + 0.15)) };
     const auto allpass = chain.phaser.coefficients (phaserSine);
 
     const auto& current = chain.controls.current();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <array>
 #include <cmath>
@@ -47,7 +48,7 @@ inline Phaser::Coefficients Phaser::coefficients (const std::array<double, 2>& s
     for (std::size_t c = 0; c < 2; ++c)
     {
         const double centreHz = 600.0 + 400.0 * sine[c];
-        const auto t = static_cast<float> (std::tan (effects_detail::pi * centreHz / sampleRate));
+        const auto t = static_cast<float> (maths::tan (effects_detail::pi * centreHz / sampleRate));
         allpass[c] = (t - 1.0f) / (t + 1.0f);
     }
     return allpass;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -97,9 +98,23 @@ constexpr double ln2Hi = 0x1.62e42feep-1;
 constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
 constexpr double invLn2 = 0x1.71547652b82fep0;
 
-/** e^(hi + lo) for |lo| <= ulp (hi) / 2, |hi| <= 746; the reduction
-        hi + lo - k ln 2 is carried in two parts and e^r comes from a Remez
-        rational form (the classic one of fdlibm), good to below 1 ulp. */
+/** e^(hi + lo - k ln 2) for k = hi / ln 2 rounded, the reduction carried in
+    two parts and e^r from a Remez rational form (the classic one of fdlibm). */
+template <typename T>
+T expOfReduced (T hi, T lo, T k) noexcept
+{
+    const T reducedHi = hi - k * ln2Hi; // exact
+    const T reducedLo = k * ln2Lo - lo;
+    const T r = reducedHi - reducedLo;
+
+    constexpr double p1 = 0x1.555555555553ep-3, p2 = -0x1.6c16c16bebd93p-9, p3 = 0x1.1566aaf25de2cp-14,
+                     p4 = -0x1.bbd41c5d26bf1p-20, p5 = 0x1.6376972bea4d0p-25;
+    const T t = r * r;
+    const T c = r - t * (p1 + t * (p2 + t * (p3 + t * (p4 + t * p5))));
+    return 1.0 - ((reducedLo - (r * c) / (2.0 - c)) - reducedHi);
+}
+
+/** e^(hi + lo) for |lo| <= ulp (hi) / 2, within 1 ulp. */
 inline double expOfSum (double hi, double lo) noexcept
 {
     if (! (hi < 709.782712893384)) // also NaN
@@ -108,15 +123,7 @@ inline double expOfSum (double hi, double lo) noexcept
         return 0.0;
 
     const double k = roundToInteger (hi * invLn2);
-    const double reducedHi = hi - k * ln2Hi; // exact
-    const double reducedLo = k * ln2Lo - lo;
-    const double r = reducedHi - reducedLo;
-
-    constexpr double p1 = 0x1.555555555553ep-3, p2 = -0x1.6c16c16bebd93p-9, p3 = 0x1.1566aaf25de2cp-14,
-                     p4 = -0x1.bbd41c5d26bf1p-20, p5 = 0x1.6376972bea4d0p-25;
-    const double t = r * r;
-    const double c = r - t * (p1 + t * (p2 + t * (p3 + t * (p4 + t * p5))));
-    const double y = 1.0 - ((reducedLo - (r * c) / (2.0 - c)) - reducedHi);
+    const double y = expOfReduced (hi, lo, k);
 
     const int n = static_cast<int> (k);
     if (n >= -1021 && n <= 1023)
@@ -211,26 +218,28 @@ inline Reduced reduceByHalfPi (double x) noexcept
 }
 
 /** sin (x + y) for |x| <= pi/4, |y| <= ulp (x) / 2 (fdlibm's kernel). */
-inline double sinKernel (double x, double y) noexcept
+template <typename T>
+T sinKernel (T x, T y) noexcept
 {
     constexpr double s1 = -0x1.5555555555549p-3, s2 = 0x1.111111110f8a6p-7, s3 = -0x1.a01a019c161d5p-13,
                      s4 = 0x1.71de357b1fe7dp-19, s5 = -0x1.ae5e68a2b9cebp-26, s6 = 0x1.5d93a5acfd57cp-33;
-    const double z = x * x;
-    const double v = z * x;
-    const double r = s2 + z * (s3 + z * (s4 + z * (s5 + z * s6)));
+    const T z = x * x;
+    const T v = z * x;
+    const T r = s2 + z * (s3 + z * (s4 + z * (s5 + z * s6)));
     return x - ((z * (0.5 * y - v * r) - y) - v * s1);
 }
 
 /** cos (x + y) for |x| <= pi/4, |y| <= ulp (x) / 2 (fdlibm's kernel). */
-inline double cosKernel (double x, double y) noexcept
+template <typename T>
+T cosKernel (T x, T y) noexcept
 {
     constexpr double c1 = 0x1.555555555554cp-5, c2 = -0x1.6c16c16c15177p-10, c3 = 0x1.a01a019cb159p-16,
                      c4 = -0x1.27e4f809c52adp-22, c5 = 0x1.1ee9ebdb4b1c4p-29, c6 = -0x1.8fae9be8838d4p-37;
-    const double z = x * x;
-    const double w = z * z;
-    const double r = z * (c1 + z * (c2 + z * c3)) + w * w * (c4 + z * (c5 + z * c6));
-    const double halfZ = 0.5 * z;
-    const double one = 1.0 - halfZ;
+    const T z = x * x;
+    const T w = z * z;
+    const T r = z * (c1 + z * (c2 + z * c3)) + w * w * (c4 + z * (c5 + z * c6));
+    const T halfZ = 0.5 * z;
+    const T one = 1.0 - halfZ;
     return one + (((1.0 - one) - halfZ) + (z * r - x * y));
 }
 
@@ -350,23 +359,147 @@ inline double tan (double x) noexcept
     return (r.quadrant & 1) == 0 ? s / c : -c / s;
 }
 
+namespace detail
+{
+/** tanh x for 0 < |x| < 0.0625: x (1 - z/3 + 2z^2/15 - 17z^3/315 + 62z^4/2835),
+    z = x^2. (At -0 it would give +0; the callers keep zeros as they are.) */
+template <typename T>
+T tanhSmall (T x) noexcept
+{
+    const T z = x * x;
+    return x + x * (z * (-1.0 / 3.0 + z * (2.0 / 15.0 + z * (-17.0 / 315.0 + z * (62.0 / 2835.0)))));
+}
+
+/** tanh m for 0.0625 <= m < 10 from e^(2m). */
+template <typename T>
+T tanhFromExp (T expOfTwice) noexcept
+{
+    return 1.0 - 2.0 / (expOfTwice + 1.0);
+}
+} // namespace detail
+
 /** tanh x, in double and rounded once: within 0.51 ulp. */
 inline float tanh (float x) noexcept
 {
     const double d = static_cast<double> (x);
     const double magnitude = d < 0.0 ? -d : d;
     if (magnitude < 0.0625)
-    {
-        // tanh x = x (1 - z/3 + 2z^2/15 - 17z^3/315 + 62z^4/2835), z = x^2 <= 2^-8.
-        const double z = d * d;
-        return static_cast<float> (
-            d + d * (z * (-1.0 / 3.0 + z * (2.0 / 15.0 + z * (-17.0 / 315.0 + z * (62.0 / 2835.0))))));
-    }
+        return static_cast<float> (d == 0.0 ? d : detail::tanhSmall (d));
     if (! (magnitude < 10.0)) // tanh rounds to 1 in float from 9.01; also NaN
         return magnitude != magnitude ? x : (x < 0.0f ? -1.0f : 1.0f);
-    const double t = 1.0 - 2.0 / (exp (2.0 * magnitude) + 1.0);
+    const double t = detail::tanhFromExp (exp (2.0 * magnitude));
     return static_cast<float> (d < 0.0 ? -t : t);
 }
+
+// Two values side by side: the two channels of a stage, or two lanes of
+// the oscillator. Each lane gets exactly the operations that the scalar
+// function gives it, two lanes to an SSE2 instruction, so the results are
+// the scalar function's bits; a lane outside the common case sends both to
+// the scalar function.
+using Pair = std::array<double, 2>;
+using FloatPair = std::array<float, 2>;
+
+#if defined(__GNUC__) || defined(__clang__)
+namespace detail
+{
+using Double2 = double __attribute__ ((vector_size (16)));
+using Mask2 = decltype (Double2 {} < Double2 {}); // 64-bit lanes, all ones where true
+} // namespace detail
+
+// Inlined into the frame loop, where their work overlaps with the stages'.
+#define TARV_MATHS_INLINE [[gnu::always_inline]] inline
+
+namespace detail
+{
+
+inline Mask2 bitsOf (Double2 x) noexcept
+{
+    Mask2 bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline Double2 fromBits (Mask2 bits) noexcept
+{
+    Double2 x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+inline Double2 magnitudeOf (Double2 x) noexcept { return fromBits (bitsOf (x) & 0x7fffffffffffffffll); }
+inline bool both (Mask2 m) noexcept { return (m[0] & m[1]) != 0; }
+inline bool either (Mask2 m) noexcept { return (m[0] | m[1]) != 0; }
+inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept
+{
+    return fromBits ((m & bitsOf (a)) | (~m & bitsOf (b)));
+}
+inline Pair toPair (Double2 x) noexcept { return { x[0], x[1] }; }
+} // namespace detail
+
+/** sin of each lane: the bits of sin (x[0]) and sin (x[1]). */
+TARV_MATHS_INLINE Pair sin (const Pair& x) noexcept
+{
+    using namespace detail;
+    const Double2 v { x[0], x[1] };
+    const Double2 magnitude = magnitudeOf (v);
+    // Tiny, huge and non-finite lanes take the scalar path.
+    if (! both ((magnitude >= 0x1p-26) & (magnitude < 0x1p19)))
+        return { sin (x[0]), sin (x[1]) };
+    constexpr double shifter = 0x1.8p52;
+    const Double2 shifted = v * invPio2 + shifter;
+    const Double2 n = shifted - shifter;
+    const Double2 r = v - n * pio2_1;
+    const Double2 w = n * pio2_1t;
+    const Double2 hi = r - w;
+    // Where the reduction cancels deeply, the scalar path refines it.
+    if (either (magnitudeOf (hi) < magnitude * 0x1p-15))
+        return { sin (x[0]), sin (x[1]) };
+    const Double2 lo = (r - hi) - w;
+    const Mask2 quadrant = bitsOf (shifted);
+    const Double2 value = select ((quadrant & 1) != 0, cosKernel (hi, lo), sinKernel (hi, lo));
+    return toPair (fromBits (bitsOf (value) ^ ((quadrant & 2) << 62)));
+}
+
+/** tan of each lane: the bits of tan (x[0]) and tan (x[1]). */
+TARV_MATHS_INLINE Pair tan (const Pair& x) noexcept
+{
+    using namespace detail;
+    const Double2 v { x[0], x[1] };
+    const Double2 magnitude = magnitudeOf (v);
+    if (! both ((magnitude >= 0x1p-27) & (magnitude <= 0x1.921fb54442d18p-1)))
+        return { tan (x[0]), tan (x[1]) };
+    const Double2 zero {};
+    return toPair (sinKernel (v, zero) / cosKernel (v, zero));
+}
+
+/** tanh of each lane: the bits of tanh (x[0]) and tanh (x[1]). */
+TARV_MATHS_INLINE FloatPair tanh (const FloatPair& x) noexcept
+{
+    using namespace detail;
+    const Double2 v { static_cast<double> (x[0]), static_cast<double> (x[1]) };
+    const Double2 magnitude = magnitudeOf (v);
+    const Mask2 small = magnitude < 0.0625, inRange = magnitude < 10.0;
+    if (! both (inRange))
+        return { tanh (x[0]), tanh (x[1]) };
+
+    // e^(2m) without its range checks, which no lane below 10 needs.
+    constexpr double shifter = 0x1.8p52;
+    const Double2 twice = 2.0 * magnitude;
+    const Double2 shifted = twice * invLn2 + shifter;
+    const Double2 k = shifted - shifter;
+    const Double2 zero {};
+    const Double2 scale = fromBits ((bitsOf (shifted) - bitsOf (Double2 { shifter, shifter }) + 1023) << 52);
+    const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
+    const Double2 large = fromBits (bitsOf (t) | (bitsOf (v) & static_cast<long long> (0x8000000000000000ull)));
+    const Double2 value = select (small, select (v == 0.0, v, tanhSmall (v)), large);
+    return { static_cast<float> (value[0]), static_cast<float> (value[1]) };
+}
+#else
+inline Pair sin (const Pair& x) noexcept { return { sin (x[0]), sin (x[1]) }; }
+inline Pair tan (const Pair& x) noexcept { return { tan (x[0]), tan (x[1]) }; }
+inline FloatPair tanh (const FloatPair& x) noexcept { return { tanh (x[0]), tanh (x[1]) }; }
+#endif
+#undef TARV_MATHS_INLINE
 
 /** e^x, in double and rounded once: within 0.51 ulp. */
 inline float exp (float x) noexcept { return static_cast<float> (exp (static_cast<double> (x))); }

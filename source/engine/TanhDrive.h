@@ -45,8 +45,9 @@ inline void TanhDrive::process (std::array<float, 2>& frame, float drive) noexce
     {
         const float driveGain = 8.0f * drive + 1.0f;
         const float driveNorm = normaliser (driveGain);
-        for (auto& sample : frame)
-            sample = sample + (maths::tanh (driveGain * sample) / driveNorm - sample) * drive;
+        const auto shaped = maths::tanh (maths::FloatPair { driveGain * frame[0], driveGain * frame[1] });
+        for (std::size_t c = 0; c < 2; ++c)
+            frame[c] = frame[c] + (shaped[c] / driveNorm - frame[c]) * drive;
     }
 }
 

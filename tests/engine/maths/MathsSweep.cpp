@@ -43,6 +43,8 @@ double errorInUlp (T value, long double reference)
         return std::isnan (value) ? 0.0 : INFINITY;
     if (std::isinf (reference) || std::fabs (reference) > std::numeric_limits<T>::max())
         return std::isinf (value) && (value > 0) == (reference > 0) ? 0.0 : INFINITY;
+    if (reference == 0 && std::signbit (static_cast<long double> (value)) != std::signbit (reference))
+        return INFINITY; // a zero of the wrong sign
     return static_cast<double> (std::fabs (static_cast<long double> (value) - reference) / ulpAt<T> (reference));
 }
 

@@ -504,6 +504,9 @@ inline FloatPair tanh (const FloatPair& x) noexcept { return { tanh (x[0]), tanh
 /** e^x, in double and rounded once: within 0.51 ulp. */
 inline float exp (float x) noexcept { return static_cast<float> (exp (static_cast<double> (x))); }
 
+/** ln x, in double and rounded once: within 0.51 ulp. */
+inline float log (float x) noexcept { return static_cast<float> (log (static_cast<double> (x))); }
+
 /** x^y, in double and rounded once: within 0.51 ulp. */
 inline float pow (float x, float y) noexcept
 {

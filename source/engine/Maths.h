@@ -38,6 +38,12 @@
     sin and tan also save and restore the floating-point control word on
     every call (benchmarks/MathsBenchmark.cpp; figures in README.md).
 */
+// The functions compare with zero, one and themselves exactly, on purpose.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#endif
+
 namespace tarv::maths
 {
 namespace detail
@@ -514,3 +520,7 @@ inline float pow (float x, float y) noexcept
 }
 
 } // namespace tarv::maths
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif

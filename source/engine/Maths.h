@@ -220,7 +220,9 @@ inline Reduced reduceByHalfPi (double x) noexcept
         }
     }
     const double lo = (r - hi) - w;
-    return { hi, lo, static_cast<int> (static_cast<std::int64_t> (n) & 3) };
+    // Every double from 2^54 on is a multiple of four.
+    const bool small = n < 0x1p62 && n > -0x1p62;
+    return { hi, lo, small ? static_cast<int> (static_cast<std::int64_t> (n) & 3) : 0 };
 }
 
 /** sin (x + y) for |x| <= pi/4, |y| <= ulp (x) / 2 (fdlibm's kernel). */
@@ -463,7 +465,8 @@ TARV_MATHS_INLINE Pair sin (const Pair& x) noexcept
     const Double2 lo = (r - hi) - w;
     const Mask2 quadrant = bitsOf (shifted);
     const Double2 value = select ((quadrant & 1) != 0, cosKernel (hi, lo), sinKernel (hi, lo));
-    return toPair (fromBits (bitsOf (value) ^ ((quadrant & 2) << 62)));
+    const Mask2 negate = (quadrant & 2) != 0;
+    return toPair (fromBits (bitsOf (value) ^ (negate & bitsOf (Double2 { -0.0, -0.0 }))));
 }
 
 /** tan of each lane: the bits of tan (x[0]) and tan (x[1]). */

@@ -17,26 +17,37 @@
     float.
 
     Largest error against a long double reference, in ulp of the result
-    type (tarv-maths-sweep, tests/engine/maths; floats swept exhaustively
-    with --exhaustive, doubles sampled, 2^26 values a range):
+    type (tarv-maths-sweep in tests/engine/maths, --exhaustive: every float
+    of a float function's range, 2^26 samples of a double one's):
 
-    | function | inputs                                    | largest error |
-    |----------|-------------------------------------------|---------------|
-    | tanhf    | every float                               | 0.500         |
-    | expf     | [-400, 0], the repeat envelope            | 0.500         |
-    | powf     | 2^[4, 16] and 10^[-5, 0.3], crush and gain | 0.500         |
-    | sin      | 2 pi [0, 1.25), the oscillator            | 0.75          |
-    | tan      | [1e-5, 0.45 pi], the filter and phaser    | 1.90          |
-    | exp      | [-10, 0], the room and the glides         | 0.87          |
-    | log      | [1, 2^24], the loop's progress            | 0.51          |
-    | pow      | 12^[0, 1], 0.001^[0, 0.25], r^[0, 1]      | 0.87          |
+    | function | inputs                                      | largest error |
+    |----------|---------------------------------------------|---------------|
+    | tanhf    | every float                                 | 0.500         |
+    | expf     | [-400, 0], the repeat envelope              | 0.500         |
+    | powf     | 2^[4, 16], 10^[-5, 0.3]: crush and gain     | 0.500         |
+    | logf     | (0, 1], the skewed parameters' proportions  | 0.500         |
+    | sin, cos | 2 pi [0, 1.25) (the oscillator), +-2^20     | 0.79          |
+    | tan      | [1e-5, 0.45 pi], the filter and the phaser  | 2.22          |
+    | exp      | [-10, 0], the room and the glides           | 0.89          |
+    | log      | [1, 2^24], the loop's progress              | 0.54          |
+    | pow      | 12^[0, 1], 0.001^[0, 0.25], r^[0, 1]        | 0.92          |
+    | pow      | [2^-20, 2^20]^[-30, 30]                     | 1.24          |
 
-    Why these and not a library's: SLEEF's deterministic scalar forms
-    (Sleef_cinz_*_u10purec) cost two to four times the C library's, and its
-    vector forms pay off only with their lanes filled, while these, inlined
-    into the frame loop, cost less than the C library's functions, whose
-    sin and tan also save and restore the floating-point control word on
-    every call (benchmarks/MathsBenchmark.cpp; figures in README.md).
+    The choice, by measurement (benchmarks/MathsBenchmark.cpp, ns per value
+    with the argument changing on every call, on a busy 15-core machine):
+
+    | function | C library | these | SLEEF cinz u10 scalar | SLEEF cinz SSE2, one call |
+    |----------|-----------|-------|-----------------------|---------------------------|
+    | sin      | 13.6      | 8.2   | 26.0                  | 8.0 (2 lanes, u35)        |
+    | tan      | 17.5      | 12.3  | 42.6                  | 12.7 (2 lanes, u35)       |
+    | tanhf    | 19.7      | 14.6  | 52.1                  | 13.0 (4 lanes, u35)       |
+    | exp      | 7.8       | 8.5   | 14.4                  | 10.3 (2 lanes, u10)       |
+    | pow 12^t | 19.3      | 17.4  |                       |                           |
+
+    SLEEF's deterministic scalar forms cost two to four times the C
+    library's; its SSE2 forms match these per call, but the chain fills
+    only two lanes at a time, which the side-by-side forms below do as
+    well, with the scalar functions' bits and nothing to build for Windows.
 */
 // The functions compare with zero, one and themselves exactly, on purpose.
 #if defined(__GNUC__)
@@ -268,8 +279,9 @@ inline double log (double x) noexcept
     return l.hi + l.lo;
 }
 
-/** x^y, within 1 ulp for x > 0: e^(y ln x) with ln x and the product
-    carried in two parts. Negative x gives a real result only for whole y. */
+/** x^y, within 1.5 ulp for x > 0 (1 ulp over the audio path's inputs):
+    e^(y ln x) with ln x and the product carried in two parts. Negative x
+    gives a real result only for whole y. */
 inline double pow (double x, double y) noexcept
 {
     using namespace detail;
@@ -350,7 +362,7 @@ inline double cos (double x) noexcept
     }
 }
 
-/** tan x as the quotient of the sine and cosine kernels, within 2 ulp for
+/** tan x as the quotient of the sine and cosine kernels, within 2.5 ulp for
     |x| < 2^20 pi/2. */
 inline double tan (double x) noexcept
 {

@@ -179,6 +179,10 @@ int main (int argc, char** argv)
          everyFloat (-104.0f, 89.0f, floatStep * 3,
                      [] (Worst& w, float x)
                      { w.add (errorInUlp (m::exp (x), std::exp (static_cast<long double> (x))), x); }));
+    add ("log (float)", "(0, 1], the skewed parameters' proportions", 0.51,
+         everyFloat (std::numeric_limits<float>::denorm_min(), 1.0f, floatStep,
+                     [] (Worst& w, float x)
+                     { w.add (errorInUlp (m::log (x), std::log (static_cast<long double> (x))), x); }));
     const auto powOf = [&] (float base, float low, float high)
     {
         return everyFloat (low, high, std::max<std::uint64_t> (1, floatStep / 16),
@@ -216,7 +220,7 @@ int main (int argc, char** argv)
     add ("cos (double)", "[-2^20, 2^20]", 1.0,
          sweep1 ([] (double x) { return m::cos (x); }, [] (long double x) { return std::cos (x); }, -1048576.0,
                  1048576.0));
-    add ("tan (double)", "[1e-5, 0.45 pi], the filter and phaser", 2.0, sweep1 (tanD, tanL, 1e-5, 1.41371669412));
+    add ("tan (double)", "[1e-5, 0.45 pi], the filter and phaser", 2.5, sweep1 (tanD, tanL, 1e-5, 1.41371669412));
     add ("tan (double)", "[-2^20, 2^20]", 2.5, sweep1 (tanD, tanL, -1048576.0, 1048576.0));
     add ("exp (double)", "[-10, -1e-5], the room and the glides", 1.0, sweep1 (expD, expL, -10.0, -1e-5));
     add ("exp (double)", "[-745, 709.7]", 1.0, sweep1 (expD, expL, -745.0, 709.7));

@@ -1,6 +1,7 @@
 #include "AudioBenchmarks.h"
 #include "engine/Chorus.h"
 #include "engine/FeedbackDelayNetworkRoom.h"
+#include "engine/Maths.h"
 #include "engine/Phaser.h"
 #include "engine/PingPongDelay.h"
 #include "engine/StateVariableFilter.h"
@@ -79,12 +80,13 @@ void stageChorus (benchmark::State& state)
     tarv::Chorus chorus;
     chorus.prepare (benchRate);
     Oscillator oscillator;
-    timeStage (state,
-               [&] (std::array<float, 2>& x, int)
-               {
-                   const double phase = oscillator.next();
-                   chorus.process (x, { std::sin (twoPi * phase), std::sin (twoPi * (phase + 0.25)) }, 1.0f);
-               });
+    timeStage (
+        state,
+        [&] (std::array<float, 2>& x, int)
+        {
+            const double phase = oscillator.next();
+            chorus.process (x, tarv::maths::sin (tarv::maths::Pair { twoPi * phase, twoPi * (phase + 0.25) }), 1.0f);
+        });
 }
 
 void stagePhaser (benchmark::State& state)
@@ -96,8 +98,10 @@ void stagePhaser (benchmark::State& state)
                [&] (std::array<float, 2>& x, int)
                {
                    const double phase = oscillator.next();
-                   phaser.process (
-                       x, phaser.coefficients ({ std::sin (twoPi * phase), std::sin (twoPi * (phase + 0.15)) }), 1.0f);
+                   phaser.process (x,
+                                   phaser.coefficients (
+                                       tarv::maths::sin (tarv::maths::Pair { twoPi * phase, twoPi * (phase + 0.15) })),
+                                   1.0f);
                });
 }
 

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 
 build_dir=build/bench
-jobs=$(nproc)
+# TARV_JOBS caps the parallel build jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARV_BUILD_BENCHMARKS=ON -DTARV_BUILD_TESTS=OFF
 cmake --build "$build_dir" --target tarv_benchmarks -j "$jobs"
 

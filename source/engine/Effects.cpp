@@ -1,5 +1,6 @@
 #include "Effects.h"
 #include "EffectsDetail.h"
+#include "Maths.h"
 #include "Tempo.h"
 
 #include <algorithm>
@@ -97,11 +98,12 @@ void Effects::processFrame (std::array<float, 2>& frame) noexcept
     // What the oscillator steers comes first: it depends on no sample, so
     // these sines and tangents overlap with one another. The left channel's
     // offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine serves the left
-    // chorus and the left phaser.
+    // chorus and the left phaser, and the two right ones run side by side.
     const double phase = chain.oscillator.phase();
-    const double leftSine = std::sin (twoPi * (phase + 0.0));
-    const std::array<double, 2> chorusSine { leftSine, std::sin (twoPi * (phase + 0.25)) };
-    const std::array<double, 2> phaserSine { leftSine, std::sin (twoPi * (phase + 0.15)) };
+    const double leftSine = maths::sin (twoPi * (phase + 0.0));
+    const auto rightSines = maths::sin (maths::Pair { twoPi * (phase + 0.25), twoPi * (phase + 0.15) });
+    const std::array<double, 2> chorusSine { leftSine, rightSines[0] };
+    const std::array<double, 2> phaserSine { leftSine, rightSines[1] };
     const auto allpass = chain.phaser.coefficients (phaserSine);
 
     const auto& current = chain.controls.current();

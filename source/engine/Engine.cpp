@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "Maths.h"
 #include "Tempo.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ inline float mixedOutput (float dry, float wetSample, float wet, float gain) noe
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    dcCoefficient = static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / sampleRate));
+    dcCoefficient = static_cast<float> (maths::exp (-(2.0 * 3.14159265359 * 12.0) / sampleRate));
 
     capacity = static_cast<int> (sampleRate * 16.0) + 1;
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);
@@ -272,7 +273,7 @@ void Engine::computeBlockConstants (BlockConstants& block, const Settings& setti
     const double ramp = 0.005 * sampleRate;
     if (! (smoothingKnown && detail::sameBits (smoothingRate, sampleRate)))
     {
-        smoothingValue = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
+        smoothingValue = static_cast<float> (1.0 - maths::exp (-1.0 / ramp));
         smoothingKnown = true;
         smoothingRate = sampleRate;
     }
@@ -282,7 +283,7 @@ void Engine::computeBlockConstants (BlockConstants& block, const Settings& setti
     block.crushAmount = std::clamp (detail::finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
     if (! (crushKnown && detail::sameBits (crushKey, block.crushAmount)))
     {
-        crushLevelsValue = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
+        crushLevelsValue = maths::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
         crushKnown = true;
         crushKey = block.crushAmount;
     }

@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "Maths.h"
 #include "RepeatEnvelope.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ int Engine::lengthFor (double fraction) const noexcept
 {
     // Geometric interpolation from the captured length down to the minimum.
     const double ratio = static_cast<double> (minimumLength) / static_cast<double> (initialLength);
-    const int length = static_cast<int> (static_cast<double> (initialLength) * std::pow (ratio, fraction));
+    const int length = static_cast<int> (static_cast<double> (initialLength) * maths::pow (ratio, fraction));
     return std::min (std::max (length, minimumLength), initialLength);
 }
 
@@ -25,8 +26,8 @@ double Engine::progress() const noexcept
         return 0.0;
 
     const double initial = initialLength;
-    const double exponent = std::log (initial / static_cast<double> (loopLength))
-                            / std::log (initial / static_cast<double> (minimumLength));
+    const double exponent = maths::log (initial / static_cast<double> (loopLength))
+                            / maths::log (initial / static_cast<double> (minimumLength));
     return std::clamp (exponent, 0.0, 1.0);
 }
 
@@ -94,7 +95,7 @@ Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate
     else
     {
         const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
-        point.envelope = std::exp (-phase * decayRate);
+        point.envelope = maths::exp (-phase * decayRate);
     }
 
     const int regionOffset = detail::wrapIndex (onsetOffset + position, initialLength);

@@ -1,5 +1,6 @@
 #include "FeedbackDelayNetworkRoom.h"
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <cmath>
 
@@ -60,7 +61,7 @@ bool FeedbackDelayNetworkRoom::setDecayTime (float roomTime) noexcept
     const double decaySamples = static_cast<double> (roomTime) * sampleRate;
     for (std::size_t j = 0; j < delayLines.size(); ++j)
         gainTarget[j] =
-            static_cast<float> (std::pow (0.001, static_cast<double> (delayLines[j].size()) / decaySamples));
+            static_cast<float> (maths::pow (0.001, static_cast<double> (delayLines[j].size()) / decaySamples));
 
     gainTargetsKnown = true;
     roomTimeKey = roomTime;
@@ -78,7 +79,7 @@ bool FeedbackDelayNetworkRoom::glideGains (float coefficient) noexcept
 float FeedbackDelayNetworkRoom::recomputeDamping (float tone) noexcept
 {
     // Damping corner from 1000 Hz (tone 0) to 12000 Hz (tone 1).
-    const double pole = std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (tone)) / sampleRate);
+    const double pole = maths::exp (-twoPi * 1000.0 * maths::pow (12.0, static_cast<double> (tone)) / sampleRate);
     dampingValue = static_cast<float> (1.0 - pole);
     dampingKnown = true;
     toneKey = tone;

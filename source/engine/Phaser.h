@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <array>
 #include <cmath>
@@ -43,11 +44,17 @@ private:
 // Defined here so that the chain's frame loop inlines them.
 inline Phaser::Coefficients Phaser::coefficients (const std::array<double, 2>& sine) const noexcept
 {
-    Coefficients allpass;
+    maths::Pair angle;
     for (std::size_t c = 0; c < 2; ++c)
     {
         const double centreHz = 600.0 + 400.0 * sine[c];
-        const auto t = static_cast<float> (std::tan (effects_detail::pi * centreHz / sampleRate));
+        angle[c] = effects_detail::pi * centreHz / sampleRate;
+    }
+    const auto tangent = maths::tan (angle); // both channels side by side
+    Coefficients allpass;
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto t = static_cast<float> (tangent[c]);
         allpass[c] = (t - 1.0f) / (t + 1.0f);
     }
     return allpass;

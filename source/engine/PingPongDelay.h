@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectsDetail.h"
+#include "Maths.h"
 #include "LazyLineClear.h"
 
 #include <array>
@@ -79,9 +80,10 @@ inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noex
     const float dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
     const float dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
 
-    left[write] = std::tanh (xL + 0.38f * dR);
+    const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });
+    left[write] = fedBack[0];
     frame[0] = xL + 0.5f * wet * dL;
-    right[write] = std::tanh (xR + 0.38f * dL);
+    right[write] = fedBack[1];
     frame[1] = xR + 0.5f * wet * dR;
 
     writePosition = effects_detail::nextPosition (write, leftLength);

@@ -1,5 +1,6 @@
 #include "SmoothedControls.h"
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ bool SmoothedControls::setTargets (const Settings& settings) noexcept
 
     if (! (coefficientKnown && sameBits (coefficientRate, sampleRate)))
     {
-        coefficient = static_cast<float> (1.0 - std::exp (-1.0 / (0.01 * sampleRate)));
+        coefficient = static_cast<float> (1.0 - maths::exp (-1.0 / (0.01 * sampleRate)));
         coefficientKnown = true;
         coefficientRate = sampleRate;
     }

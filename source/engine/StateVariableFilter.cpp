@@ -1,5 +1,6 @@
 #include "StateVariableFilter.h"
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ void StateVariableFilter::reset() noexcept
 const StateVariableFilter::Coefficients& StateVariableFilter::recompute (float cutoff, float resonance) noexcept
 {
     const double cutoffHz = std::min (0.45 * sampleRate, static_cast<double> (cutoff));
-    const double g = std::tan (pi * cutoffHz / sampleRate);
+    const double g = maths::tan (pi * cutoffHz / sampleRate);
     const double r = resonance;
     cached.damping = 1.0 / (0.70710678 + 7.29289322 * (r * r));
     cached.a1 = 1.0 / (1.0 + g * (g + cached.damping));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectsDetail.h"
+#include "Maths.h"
 
 #include <array>
 #include <cmath>
@@ -25,7 +26,7 @@ private:
     {
         if (! (normaliserKnown && effects_detail::sameBits (gainKey, driveGain)))
         {
-            normaliserValue = std::tanh (driveGain);
+            normaliserValue = maths::tanh (driveGain);
             normaliserKnown = true;
             gainKey = driveGain;
         }
@@ -44,8 +45,9 @@ inline void TanhDrive::process (std::array<float, 2>& frame, float drive) noexce
     {
         const float driveGain = 8.0f * drive + 1.0f;
         const float driveNorm = normaliser (driveGain);
-        for (auto& sample : frame)
-            sample = sample + (std::tanh (driveGain * sample) / driveNorm - sample) * drive;
+        const auto shaped = maths::tanh (maths::FloatPair { driveGain * frame[0], driveGain * frame[1] });
+        for (std::size_t c = 0; c < 2; ++c)
+            frame[c] = frame[c] + (shaped[c] / driveNorm - frame[c]) * drive;
     }
 }
 

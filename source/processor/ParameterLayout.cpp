@@ -1,5 +1,6 @@
 #include "TarvProcessor.h"
 
+#include "../engine/Maths.h"
 #include "../engine/Tempo.h"
 
 namespace
@@ -8,11 +9,40 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
 juce::ParameterID idFor (tarv::Param p) { return { tarv::idOf (p), 0 }; }
 
+/** The framework's skewed range, start + (end - start) p^(1/skew), with the
+    engine's maths instead of the C library's: automation of a skewed
+    parameter then gives the same plain values on every platform. The same
+    formulas, start, end, interval and skew as the framework's own, so hosts
+    see the same parameter. */
+juce::NormalisableRange<float> skewedRange (float start, float end, float interval, float skew)
+{
+    juce::NormalisableRange<float> range (
+        start, end,
+        [skew] (float rangeStart, float rangeEnd, float proportion)
+        {
+            if (proportion > 0.0f)
+                proportion = tarv::maths::exp (tarv::maths::log (proportion) / skew);
+            return rangeStart + (rangeEnd - rangeStart) * proportion;
+        },
+        [skew] (float rangeStart, float rangeEnd, float value)
+        {
+            const float linear = (value - rangeStart) / (rangeEnd - rangeStart);
+            const float proportion = linear < 0.0f ? 0.0f : (1.0f < linear ? 1.0f : linear);
+            return tarv::maths::pow (proportion, skew);
+        });
+    // Snapping to the interval stays the framework's (exact arithmetic), and
+    // the interval also sets the decimals of the displayed value.
+    range.interval = interval;
+    range.skew = skew;
+    return range;
+}
+
 std::unique_ptr<juce::AudioParameterFloat> floatParam (tarv::Param p, const char* name, float start, float end,
                                                        float interval, float skew, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        idFor (p), name, juce::NormalisableRange<float> (start, end, interval, skew), defaultValue);
+    const auto range = skew == 1.0f ? juce::NormalisableRange<float> (start, end, interval, skew)
+                                    : skewedRange (start, end, interval, skew);
+    return std::make_unique<juce::AudioParameterFloat> (idFor (p), name, range, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterFloat> linearParam (tarv::Param p, const char* name, float start, float end,

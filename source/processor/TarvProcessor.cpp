@@ -1,6 +1,7 @@
 #include "TarvProcessor.h"
 
 #include "../editor/TarvEditor.h"
+#include "../engine/Maths.h"
 #include "../engine/SampleRates.h"
 #include "../engine/Tempo.h"
 
@@ -99,7 +100,7 @@ tarv::Settings TarvProcessor::readSettings() noexcept
     s.mix = values.output.mix.get();
     s.crush = values.output.crush.get();
     const float outputDb = values.output.gainDb.get();
-    s.outputGain = outputDb > -100.0f ? std::pow (10.0f, outputDb * 0.05f) : 0.0f;
+    s.outputGain = outputDb > -100.0f ? tarv::maths::pow (10.0f, outputDb * 0.05f) : 0.0f;
 
     s.cutoffHz = values.filter.cutoffHz.get();
     s.filterMode = values.filter.mode.index();

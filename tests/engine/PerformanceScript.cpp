@@ -1,4 +1,5 @@
 #include "PerformanceScript.h"
+#include "engine/Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,8 @@ void PerformanceScript::startScene (const Scene& scene, Settings& s)
     for (int c = 0; c < 2; ++c)
     {
         const double hz = 40.0 + 3000.0 * static_cast<double> (unit());
-        rotCos[c] = std::cos (twoPi * hz / rate);
-        rotSin[c] = std::sin (twoPi * hz / rate);
+        rotCos[c] = tarv::maths::cos (twoPi * hz / rate);
+        rotSin[c] = tarv::maths::sin (twoPi * hz / rate);
         phasorCos[c] = 1.0;
         phasorSin[c] = 0.0;
     }
@@ -138,7 +139,7 @@ void PerformanceScript::moveControl (Settings& s)
         case 1: s.crush = amount(); break;
         case 2: s.outputGain = sometimesNaN (2.5f * unit()); break;
         case 3: s.decay = sometimesNaN (amount()); break;
-        case 4: s.cutoffHz = sometimesNaN (10.0f * std::pow (2200.0f, unit())); break;
+        case 4: s.cutoffHz = sometimesNaN (10.0f * tarv::maths::pow (2200.0f, unit())); break;
         case 5: s.drive = amount(); break;
         case 6: s.chorus = amount(); break;
         case 7: s.phaser = amount(); break;

@@ -1,4 +1,5 @@
 #include "ReferenceEffects.h"
+#include "engine/Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,13 +112,13 @@ void Effects::beginBlock (const Settings& settings) noexcept
 
     for (std::size_t j = 0; j < roomLine.size(); ++j)
         roomGainTarget[j] =
-            static_cast<float> (std::pow (0.001, static_cast<double> (roomLine[j].size()) / decaySamples));
+            static_cast<float> (maths::pow (0.001, static_cast<double> (roomLine[j].size()) / decaySamples));
 
     // An eighth note; the read point jumps when the tempo changes.
     const double bpm = std::isfinite (settings.bpm) ? std::clamp (settings.bpm, 30.0, 300.0) : 120.0;
     echoDelay = std::min (static_cast<double> (echoLine[0].size()) - 2.0, std::max (1.0, 30.0 * sampleRate / bpm));
 
-    smoothing = static_cast<float> (1.0 - std::exp (-1.0 / (0.01 * sampleRate)));
+    smoothing = static_cast<float> (1.0 - maths::exp (-1.0 / (0.01 * sampleRate)));
 }
 
 void Effects::process (std::array<float, 2>& frame) noexcept
@@ -141,7 +142,7 @@ void Effects::process (std::array<float, 2>& frame) noexcept
 
     // Trapezoidal (zero-delay-feedback) state-variable filter, prewarped cutoff.
     const double cutoffHz = std::min (0.45 * sampleRate, static_cast<double> (current.cutoff));
-    const double g = std::tan (pi * cutoffHz / sampleRate);
+    const double g = maths::tan (pi * cutoffHz / sampleRate);
     const double r = current.resonance;
     const double damping = 1.0 / (0.70710678 + 7.29289322 * (r * r));
     const double a1 = 1.0 / (1.0 + g * (g + damping));
@@ -158,7 +159,7 @@ void Effects::process (std::array<float, 2>& frame) noexcept
     const float drive = current.drive;
     const bool driven = drive > 0.00001f;
     const float driveGain = 8.0f * drive + 1.0f;
-    const float driveNorm = driven ? std::tanh (driveGain) : 1.0f;
+    const float driveNorm = driven ? maths::tanh (driveGain) : 1.0f;
 
     const float chorusAmount = current.chorus;
     const float phaserAmount = current.phaser;
@@ -182,12 +183,12 @@ void Effects::process (std::array<float, 2>& frame) noexcept
                                 + bandWeight * (damping * band));
 
         if (driven)
-            x = x + (std::tanh (driveGain * x) / driveNorm - x) * drive;
+            x = x + (maths::tanh (driveGain * x) / driveNorm - x) * drive;
 
         // Chorus: one modulated delay line, 10..18 ms, right a quarter cycle ahead.
         float* chorus = chorusLine[c].data();
         chorus[chorusWrite] = x;
-        const double chorusDelay = (0.014 + 0.004 * std::sin (twoPi * (lfoPhase + 0.25 * channel))) * sampleRate;
+        const double chorusDelay = (0.014 + 0.004 * maths::sin (twoPi * (lfoPhase + 0.25 * channel))) * sampleRate;
         double readPosition = static_cast<double> (chorusWrite) - chorusDelay;
         if (readPosition < 0.0)
             readPosition = readPosition + static_cast<double> (chorusLength);
@@ -195,8 +196,8 @@ void Effects::process (std::array<float, 2>& frame) noexcept
         x = x * (1.0f - 0.35f * chorusAmount) + 0.35f * chorusAmount * delayed;
 
         // Phaser: four first-order allpasses (a + z^-1) / (1 + a z^-1), 200..1000 Hz.
-        const double centreHz = 600.0 + 400.0 * std::sin (twoPi * (lfoPhase + 0.15 * channel));
-        const auto t = static_cast<float> (std::tan (pi * centreHz / sampleRate));
+        const double centreHz = 600.0 + 400.0 * maths::sin (twoPi * (lfoPhase + 0.15 * channel));
+        const auto t = static_cast<float> (maths::tan (pi * centreHz / sampleRate));
         const float a = (t - 1.0f) / (t + 1.0f);
         auto& stages = phaserState[c];
         float u = x;
@@ -228,9 +229,9 @@ void Effects::process (std::array<float, 2>& frame) noexcept
         const float dL = readInterpolated (left, leftLength, leftRead);
         const float dR = readInterpolated (right, rightLength, rightRead);
 
-        left[write] = std::tanh (xL + 0.38f * dR);
+        left[write] = maths::tanh (xL + 0.38f * dR);
         frame[0] = xL + 0.5f * wet * dL;
-        right[write] = std::tanh (xR + 0.38f * dL);
+        right[write] = maths::tanh (xR + 0.38f * dL);
         frame[1] = xR + 0.5f * wet * dR;
     }
 
@@ -260,7 +261,7 @@ void Effects::processRoom (std::array<float, 2>& frame) noexcept
 
     // Damping corner from 1000 Hz (tone 0) to 12000 Hz (tone 1).
     const double pole =
-        std::exp (-twoPi * 1000.0 * std::pow (12.0, static_cast<double> (current.roomTone)) / sampleRate);
+        maths::exp (-twoPi * 1000.0 * maths::pow (12.0, static_cast<double> (current.roomTone)) / sampleRate);
     const auto b = static_cast<float> (1.0 - pole);
 
     std::array<float, numRoomLines> d;

@@ -1,4 +1,5 @@
 #include "ReferenceEngine.h"
+#include "engine/Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ inline float usableOrZero (float sample) noexcept { return std::abs (sample) <= 
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    dcCoefficient = static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / sampleRate));
+    dcCoefficient = static_cast<float> (maths::exp (-(2.0 * 3.14159265359 * 12.0) / sampleRate));
 
     capacity = static_cast<int> (sampleRate * 16.0) + 1;
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);
@@ -123,10 +124,10 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     previousCapture = settings.capture;
 
     const double ramp = 0.005 * sampleRate;
-    block.smoothing = static_cast<float> (1.0 - std::exp (-1.0 / ramp));
+    block.smoothing = static_cast<float> (1.0 - maths::exp (-1.0 / ramp));
     block.gateStep = static_cast<float> (1.0 / ramp);
     block.crushAmount = std::clamp (finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
-    block.crushLevels = std::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
+    block.crushLevels = maths::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
     block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
     block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
     block.crossfadeLength = std::max (1, static_cast<int> (ramp));
@@ -177,7 +178,7 @@ int Engine::lengthFor (double fraction) const noexcept
 {
     // Geometric interpolation from the captured length down to the minimum.
     const double ratio = static_cast<double> (minimumLength) / static_cast<double> (initialLength);
-    const int length = static_cast<int> (static_cast<double> (initialLength) * std::pow (ratio, fraction));
+    const int length = static_cast<int> (static_cast<double> (initialLength) * maths::pow (ratio, fraction));
     return std::min (std::max (length, minimumLength), initialLength);
 }
 
@@ -190,8 +191,8 @@ double Engine::progress() const noexcept
         return 0.0;
 
     const double initial = initialLength;
-    const double exponent = std::log (initial / static_cast<double> (loopLength))
-                            / std::log (initial / static_cast<double> (minimumLength));
+    const double exponent = maths::log (initial / static_cast<double> (loopLength))
+                            / maths::log (initial / static_cast<double> (minimumLength));
     return std::clamp (exponent, 0.0, 1.0);
 }
 
@@ -247,7 +248,7 @@ float Engine::cycleSample (const std::vector<float>& ring, int position, int len
 
     // Exponential decay envelope, restarting with every repeat.
     const float phase = std::clamp (static_cast<float> (position) / static_cast<float> (length), 0.0f, 1.0f);
-    const float envelope = std::exp (-phase * decayRate);
+    const float envelope = maths::exp (-phase * decayRate);
 
     const int slot = (loopStart + (onsetOffset + position) % initialLength) % capacity;
     return edgeGain * ring[static_cast<std::size_t> (slot)] * envelope;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 struct ParameterRow
@@ -156,5 +159,65 @@ TEST (ParameterLayout, ChoicesAcceptOnlyTheirIndices)
     EXPECT_EQ (raw ("start"), 0.0f);
     setNormalised (processor, "filterMode", 1.0f);
     EXPECT_EQ (raw ("filterMode"), 2.0f);
+}
+} // namespace
+
+namespace
+{
+struct SkewedRow
+{
+    const char* id;
+    float start, end, interval, skew;
+};
+
+// The skewed parameters, with the framework's range that they had before
+// their conversions moved to the engine's maths.
+const SkewedRow skewedParameters[] {
+    { "sweep", 0.25f, 32.0f, 0.25f, 0.5f },
+    { "cutoff", 20.0f, 20000.0f, 1.0f, 0.3f },
+    { "roomTime", 0.3f, 6.0f, 0.01f, 0.5f },
+};
+
+TEST (ParameterLayout, SkewedRangesKeepTheFrameworksShapeAndWhatHostsSee)
+{
+    TarvProcessor processor;
+    for (const auto& row : skewedParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto& param = parameter (processor, row.id);
+        const juce::NormalisableRange<float> framework (row.start, row.end, row.interval, row.skew);
+        const auto& range = param.getNormalisableRange();
+        EXPECT_EQ (range.start, row.start);
+        EXPECT_EQ (range.end, row.end);
+        EXPECT_EQ (range.interval, row.interval);
+        EXPECT_EQ (range.skew, row.skew);
+        const juce::AudioParameterFloat referenceFloat (juce::ParameterID { row.id, 0 }, param.getName (100), framework,
+                                                        param.convertFrom0to1 (param.getDefaultValue()));
+        const juce::RangedAudioParameter& reference = referenceFloat;
+        EXPECT_EQ (param.getNumSteps(), reference.getNumSteps());
+        EXPECT_EQ (param.getDefaultValue(), reference.getDefaultValue());
+
+        // Every 4099th float of 0..1: the snapped plain value and its text are
+        // the framework's (an exact tie of the snapping would be the only
+        // exception, and none occurs); the normalised value of a plain one
+        // is within an ulp or two of the framework's.
+        int textDifferences = 0;
+        for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 4099)
+        {
+            float normalised;
+            std::memcpy (&normalised, &bits, sizeof normalised);
+            const float plain = param.convertFrom0to1 (normalised);
+            const float expected = framework.snapToLegalValue (framework.convertFrom0to1 (normalised));
+            textDifferences += param.getText (param.convertTo0to1 (plain), 100)
+                               != reference.getText (reference.convertTo0to1 (expected), 100);
+            EXPECT_EQ (plain, expected) << normalised;
+            EXPECT_NEAR (param.convertTo0to1 (plain), framework.convertTo0to1 (expected), 2.5e-7f) << plain;
+        }
+        EXPECT_EQ (textDifferences, 0);
+        EXPECT_EQ (param.convertFrom0to1 (0.0f), row.start);
+        EXPECT_EQ (param.convertFrom0to1 (1.0f), row.end);
+        EXPECT_EQ (param.convertTo0to1 (row.start), 0.0f);
+        EXPECT_EQ (param.convertTo0to1 (row.end), 1.0f);
+    }
 }
 } // namespace

@@ -6,10 +6,15 @@
 //   tarv-state-exchange restore BUNDLE IN OUT  IN restored, then saved again
 //   tarv-state-exchange values BLOB            the scale and parameter values a state holds
 //   tarv-state-exchange hostile BUNDLE         damaged and hostile states leave the state as it was
+//   tarv-state-exchange render BUNDLE OUT      a fixed input and automation through the module's
+//                                              processor; OUT gets every output sample as raw floats
 #include "ModuleLibrary.h"
+#include "host/ParameterChanges.h"
+#include "host/Vst3ParameterId.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <expat.h>
@@ -153,6 +158,8 @@ public:
         MemoryStream stream (blob);
         component->setState (&stream); // a state it cannot read is refused, which is fine
     }
+
+    Vst::IComponent& audioModule() { return *component; }
 
     [[noreturn]] static void fail (const std::string& why)
     {
@@ -392,6 +399,104 @@ int runHostile (const std::string& bundle)
     return failures == 0 ? 0 : 1;
 }
 
+/** A fixed performance through the module's audio processor, as a host
+    plays it: 48 kHz, 512-frame blocks, stereo, every effect on, the
+    skewed parameters moving, a capture that the loop is tightened in and
+    released. The input is a click on every beat over a decaying noise, made
+    with integer and plain float arithmetic only, so every build of this
+    tool feeds the same samples. */
+int render (const std::string& bundle, const std::string& outPath)
+{
+    Component module (bundle);
+    auto& component = module.audioModule();
+    Vst::IAudioProcessor* processor = nullptr;
+    if (component.queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk)
+        Component::fail ("the component has no audio processor");
+
+    constexpr int blockSize = 512, blocks = 20 * 48000 / blockSize;
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    if (processor->setBusArrangements (&stereo, 1, &stereo, 1) != kResultOk
+        || processor->setupProcessing (setup) != kResultOk)
+        Component::fail ("the processor refuses 48 kHz stereo");
+    component.activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component.activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    component.setActive (true);
+    processor->setProcessing (true);
+
+    std::FILE* out = std::fopen (outPath.c_str(), "wb");
+    if (out == nullptr)
+        Component::fail ("cannot write " + outPath);
+    std::vector<float> inLeft (blockSize), inRight (blockSize), outLeft (blockSize), outRight (blockSize);
+    float* inputs[] = { inLeft.data(), inRight.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    Vst::AudioBusBuffers inputBus {}, outputBus {};
+    inputBus.numChannels = outputBus.numChannels = 2;
+    inputBus.channelBuffers32 = inputs;
+    outputBus.channelBuffers32 = outputs;
+
+    std::uint32_t noise = 12345u;
+    float level = 0.0f;
+    long frame = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        vst3host::ParameterChanges changes, outputChanges;
+        if (b == 0)
+            for (const auto& [id, value] : std::vector<std::pair<const char*, double>> { { "host", 0.0 },
+                                                                                         { "tempo", 0.4 },
+                                                                                         { "manualMode", 1.0 },
+                                                                                         { "crush", 0.5 },
+                                                                                         { "output", 0.7 },
+                                                                                         { "filterMode", 1.0 },
+                                                                                         { "resonance", 0.6 },
+                                                                                         { "drive", 1.0 },
+                                                                                         { "chorus", 1.0 },
+                                                                                         { "phaser", 1.0 },
+                                                                                         { "delay", 1.0 },
+                                                                                         { "room", 1.0 },
+                                                                                         { "roomTone", 0.3 },
+                                                                                         { "decay", 0.5 } })
+                changes.add (vst3IdOf (id), value);
+        // A triangle over 4 s for the tighten and the skewed parameters.
+        const double ramp = static_cast<double> (b % 375) / 187.5;
+        const double triangle = ramp < 1.0 ? ramp : 2.0 - ramp;
+        changes.add (vst3IdOf ("tighten"), triangle);
+        changes.add (vst3IdOf ("cutoff"), 0.3 + 0.6 * triangle);
+        changes.add (vst3IdOf ("roomTime"), triangle);
+        changes.add (vst3IdOf ("sweep"), triangle);
+        if (b == 2 * 48000 / blockSize || b == 17 * 48000 / blockSize)
+            changes.add (vst3IdOf ("capture"), b < 10 * 48000 / blockSize ? 1.0 : 0.0);
+
+        for (int i = 0; i < blockSize; ++i, ++frame)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const float white = static_cast<float> (static_cast<std::int32_t> (noise)) * 0x1p-31f;
+            level = frame % 22500 == 0 ? 0.8f : level * 0.9995f;
+            inLeft[static_cast<std::size_t> (i)] = level * white;
+            inRight[static_cast<std::size_t> (i)] = frame % 22500 < 48 ? 0.9f : 0.5f * level * white;
+        }
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outputChanges;
+        if (processor->process (data) != kResultOk)
+            Component::fail ("process failed");
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float pair[2] = { outLeft[static_cast<std::size_t> (i)], outRight[static_cast<std::size_t> (i)] };
+            std::fwrite (pair, sizeof (float), 2, out);
+        }
+    }
+    processor->setProcessing (false);
+    component.setActive (false);
+    processor->release();
+    return std::fclose (out) == 0 ? 0 : 2;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -418,6 +523,9 @@ int main (int argc, char** argv)
     }
     if (args.size() == 2 && args[0] == "hostile")
         return runHostile (args[1]);
-    std::cerr << "usage: tarv-state-exchange save BUNDLE OUT | restore BUNDLE IN OUT | values BLOB | hostile BUNDLE\n";
+    if (args.size() == 3 && args[0] == "render")
+        return render (args[1], args[2]);
+    std::cerr
+        << "usage: tarv-state-exchange save BUNDLE OUT | restore BUNDLE IN OUT | values BLOB | hostile BUNDLE | render BUNDLE OUT\n";
     return 2;
 }

@@ -51,6 +51,9 @@ TARV_JOBS=$jobs bash scripts/build-windows.sh --build-dir "$windows_build" -- -D
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "error: no project version in $linux_build/CMakeCache.txt" >&2; exit 1; }
 linux_artefacts=$linux_build/source/TarvPlugin_artefacts/Release
+# Nothing is signed. A signed release signs the module inside this bundle
+# here, before the zip and the installer take copies of it; the installer
+# script says where the installer and its uninstaller are signed.
 windows_bundle="$windows_build/source/TarvPlugin_artefacts/Release/VST3/Ardyx TARV.vst3"
 render=$linux_build/tools/tarv-render/tarv-render
 
@@ -187,9 +190,10 @@ cp LICENSE packaging/linux/install.sh packaging/linux/uninstall.sh "$tar_root/"
 # any of them asks for, the libraries ldd resolves, and the ones the
 # framework names for dlopen.
 glibc=$(objdump -T "${linux_binaries[@]}" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
-linked_list=$(ldd "${linux_binaries[@]}" | sed -n 's/^\t\([^ ]*\) => .*/    \1/p' | sort -u)
+linked_names=$(ldd "${linux_binaries[@]}" | sed -n 's/^\t\([^ ]*\) => .*/\1/p' | sort -u)
+linked_list=$(sed 's/^/    /' <<< "$linked_names")
 loaded_list=$(strings "${linux_binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)*$' | sort -u |
-    sed 's/^/    /')
+    comm -23 - <(echo "$linked_names") | sed 's/^/    /')
 # fill_template TEMPLATE: the @NAME@ fields filled in.
 fill_template() {
     local line

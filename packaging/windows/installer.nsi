@@ -22,6 +22,8 @@ ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ; Installed files keep their staged time (the release's commit time).
+; makensis writes no time of its own, so the same files give the same
+; installer.
 SetDateSave on
 
 !include "MUI2.nsh"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package, installed as a system installs it (as root): lintian
 # finds no errors; after dpkg -i, Steinberg's validator passes the bundle in
-# /usr/lib/vst3, lv2ls finds the plug-in in /usr/lib/lv2, ardyx-tarv plays
-# on a JACK server and tarv-render renders its demo from /usr/bin; dpkg -r
-# leaves none of its files and dpkg --purge leaves the system's file list as
-# it was.
+# /usr/lib/vst3, lv2ls finds the plug-in in /usr/lib/lv2, ardyx-tarv opens
+# its ports on a JACK server, and tarv-render renders its demo from /usr/bin
+# with the same bits as the tested build; dpkg -r leaves none of its files
+# and dpkg --purge leaves the system's file list as it was.
 #
 # Usage: test-deb.sh DIST_FOLDER
 . "$(dirname "$0")/common.sh"
@@ -90,6 +90,17 @@ echo "== tarv-render from /usr/bin"
 [[ "$(head -c 4 "$work/demo.wav")" == RIFF && $(stat -c %s "$work/demo.wav") -gt 100000 ]] ||
     fail "tarv-render --demo wrote no WAV file"
 echo "ok: tarv-render --demo renders"
+# The release's build (Release, paths mapped, the system's codecs, stripped)
+# must not change a bit of the output: the demo matches that of the tested
+# JUCE 7.0.12 build, when that build is there.
+reference=${TARV_REFERENCE_RENDER:-$top/build/juce712/tools/tarv-render/tarv-render}
+if [[ -x "$reference" ]]; then
+    (cd "$work" && HOME=$work/home "$reference" --demo reference.wav --quiet) || fail "$reference --demo failed"
+    cmp -s "$work/demo.wav" "$work/reference.wav" || fail "the packaged tarv-render's demo differs from $reference's"
+    echo "ok: the demo is bit for bit that of $reference"
+else
+    echo "(no $reference: the comparison with the tested build is left out)"
+fi
 
 echo "== ardyx-tarv on a JACK server"
 # The dummy backend needs no sound card and no real-time rights; the app,

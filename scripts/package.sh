@@ -101,6 +101,8 @@ tar_gz() {
 
 # --- Debian package ----------------------------------------------------------
 
+# No address for the package is published yet; .invalid says so.
+maintainer="Ardyx <tarv@ardyx.invalid>"
 deb_root=$work/deb
 deb_doc=$deb_root/usr/share/doc/ardyx-tarv
 mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/lib/vst3" "$deb_root/usr/lib/lv2" "$deb_root/usr/bin" \
@@ -125,7 +127,7 @@ gzip -9n < CHANGELOG.md > "$deb_doc/changelog.gz"
     echo
     echo "  * Release $version; see changelog.gz for what changed."
     echo
-    echo " -- Ardyx <tarv@ardyx.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+    echo " -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n > "$deb_doc/changelog.Debian.gz"
 
 # dpkg-shlibdeps finds the packages of the libraries the binaries link; it
@@ -150,7 +152,7 @@ cat > "$deb_root/DEBIAN/control" <<CONTROL
 Package: ardyx-tarv
 Version: $version-1
 Architecture: amd64
-Maintainer: Ardyx <tarv@ardyx.org>
+Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$deb_root" | cut -f1)
 Depends: $depends
 Recommends: libjack-jackd2-0 | libjack0, libxss1

@@ -3,27 +3,30 @@
 # against JUCE 7.0.12 and leaves it in out/windows/. With --tests it also
 # builds the Windows test programs (scripts/test.sh runs them under Wine).
 #
+# Usage: build-windows.sh [--tests] [--build-dir DIR] [-- CMAKE_OPTION...]
+#   --build-dir  build there instead of build/windows (package.sh builds
+#                its release apart from the test build)
+#   -- ...       more options for CMake's configure step
+#
 # JUCE 7.0.12 comes from TARV_JUCE_DIR (environment), or ../shared/juce-7.0.12
 # beside the checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 with_tests=OFF
-if [[ "${1:-}" == "--tests" ]]; then
-    with_tests=ON
-fi
+build_dir=build/windows
+cmake_options=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --tests) with_tests=ON ;;
+        --build-dir) build_dir=$2; shift ;;
+        --) shift; cmake_options=("$@"); break ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 
-juce_dir=${TARV_JUCE_DIR:-}
-if [[ -z "$juce_dir" && -d ../shared/juce-7.0.12 ]]; then
-    juce_dir=$(cd ../shared/juce-7.0.12 && pwd)
-fi
-if [[ -z "$juce_dir" ]] || ! grep -qE "^project\(JUCE VERSION 7\.0\.12[ )]" "$juce_dir/CMakeLists.txt" 2>/dev/null; then
-    echo "error: the Windows build needs a JUCE 7.0.12 checkout (its CMakeLists.txt, modules/ and extras/Build/)," \
-         "${juce_dir:+and $juce_dir is not one; }get it with" \
-         "\"git clone --branch 7.0.12 --depth 1 https://github.com/juce-framework/JUCE\" and point to it with" \
-         "TARV_JUCE_DIR=/path/to/JUCE bash scripts/build-windows.sh (or put it at ../shared/juce-7.0.12)" >&2
-    exit 1
-fi
+. scripts/juce712.sh
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -76,7 +79,6 @@ SOURCES
 fi
 
 jobs=${TARV_JOBS:-$(nproc)}
-build_dir=build/windows
 
 # Build steps (the framework's moduleinfo helper, test discovery) run under
 # Wine, in a prefix of the build's own, without a display.
@@ -90,7 +92,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/MinGW64.cmake" \
     -DTARV_JUCE_DIR="$juce_dir" \
     -DTARV_EXPAT_TARBALL="$PWD/$expat_tarball" \
-    -DTARV_BUILD_TESTS=$with_tests
+    -DTARV_BUILD_TESTS=$with_tests "${cmake_options[@]}"
 targets=(TarvPlugin_VST3)
 if [[ $with_tests == ON ]]; then
     targets+=(tarv_windows_tests)

@@ -6,6 +6,8 @@
 #   (none)    what building the plug-in and the standalone app needs
 #   --tests   and what the test suites need
 #   --ardour  and Ardour, for the test stage that round-trips a session
+#   --release and what scripts/package.sh needs to pack the release
+#             (scripts/build-windows.sh installs the cross compiler)
 set -euo pipefail
 
 packages=(
@@ -54,6 +56,11 @@ for group in "$@"; do
             # Headless Ardour (ardour7-lua) for the session round trip, and
             # sox to compare its exports.
             packages+=(ardour sox)
+            ;;
+        --release)
+            # The Windows installer, the zip, the Debian package and its
+            # checks (dpkg-shlibdeps, lintian).
+            packages+=(nsis zip dpkg-dev lintian binutils)
             ;;
         *)
             echo "unknown option: $group" >&2

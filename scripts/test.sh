@@ -2,7 +2,9 @@
 # Builds every test suite and runs them all, then builds them again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang) and runs them all
 # once more, the bounded fuzz runs included, and finally builds the
-# concurrency suite with ThreadSanitizer and runs it.
+# concurrency suite with ThreadSanitizer and runs it. With JUCE 7.0.12
+# beside the checkout it also builds and tests the Windows module and the
+# release packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -81,6 +83,17 @@ if [[ -d ../shared/juce-7.0.12 ]]; then
     stage_done "Windows build and Wine tests"
 else
     echo "== Windows build and Wine tests skipped: no ../shared/juce-7.0.12"
+fi
+
+# The release artefacts (scripts/package.sh: the Windows installer and zip,
+# the Debian package, the Linux archive), built from scratch and installed
+# as users and systems install them, when JUCE 7.0.12 is beside the checkout.
+if [[ -d ../shared/juce-7.0.12 ]]; then
+    TARV_JOBS=$jobs bash scripts/package.sh
+    bash tests/package/run-tests.sh out/dist
+    stage_done "Release packages"
+else
+    echo "== Release packages skipped: no ../shared/juce-7.0.12"
 fi
 
 # A real DAW: Debian's Ardour 7, headless, round-trips a session with the

@@ -1,0 +1,19 @@
+# Sourced by the scripts that build against JUCE 7.0.12, the framework whose
+# identity hosts are meant to see. Sets juce_dir to its absolute path, taken
+# from TARV_JUCE_DIR (environment) or ../shared/juce-7.0.12 beside the
+# checkout, or stops the calling script with one message that says where to
+# get it. The caller is in the top of the checkout.
+juce_dir=${TARV_JUCE_DIR:-}
+if [[ -z "$juce_dir" && -d ../shared/juce-7.0.12 ]]; then
+    juce_dir=$(cd ../shared/juce-7.0.12 && pwd)
+fi
+if [[ -n "$juce_dir" && -d "$juce_dir" ]]; then
+    juce_dir=$(cd "$juce_dir" && pwd)
+fi
+if [[ -z "$juce_dir" ]] || ! grep -qE "^project\(JUCE VERSION 7\.0\.12[ )]" "$juce_dir/CMakeLists.txt" 2>/dev/null; then
+    echo "error: $(basename "$0") needs a JUCE 7.0.12 checkout (its CMakeLists.txt, modules/ and extras/Build/)," \
+         "${juce_dir:+and $juce_dir is not one; }get it with" \
+         "\"git clone --branch 7.0.12 --depth 1 https://github.com/juce-framework/JUCE\" and point to it with" \
+         "TARV_JUCE_DIR=/path/to/JUCE bash scripts/$(basename "$0") (or put it at ../shared/juce-7.0.12)" >&2
+    exit 1
+fi

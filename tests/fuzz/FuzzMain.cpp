@@ -1,10 +1,10 @@
 #include "FuzzSupport.h"
+#include "SeedFolder.h"
 
 #include "processor/TarvProcessor.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace tarv::fuzz
 {
@@ -26,8 +26,6 @@ void require (bool condition, const char* what)
 
 // The processor runs inside a JUCE message-manager session, as in a host.
 // libFuzzer owns main(), so JUCE is started here and shut down at exit.
-// libFuzzer calls this before it reads its own flags, so "--write-seeds"
-// never reaches it.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
     juce::initialiseJuce_GUI();
@@ -41,16 +39,10 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
     }
     std::atexit ([] { juce::shutdownJuce_GUI(); });
 
-    for (int i = 1; i + 1 < *argc; ++i)
+    if (const auto dir = tarv::fuzz::freshSeedFolder (*argc, *argv))
     {
-        if (std::strcmp ((*argv)[i], "--write-seeds") == 0)
-        {
-            const juce::File dir ((*argv)[i + 1]);
-            dir.deleteRecursively();
-            tarv::fuzz::require (dir.createDirectory().wasOk(), "could not create the corpus folder");
-            tarv::fuzz::writeSeeds (dir);
-            std::exit (0);
-        }
+        tarv::fuzz::writeSeeds (juce::File (dir->string()));
+        std::exit (0);
     }
 
     return 0;

@@ -16,6 +16,8 @@
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include "SeedFolder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,16 +116,10 @@ void writeSeeds (const std::filesystem::path& dir)
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 {
-    for (int i = 1; i + 1 < *argc; ++i)
+    if (const auto dir = tarv::fuzz::freshSeedFolder (*argc, *argv))
     {
-        if (std::strcmp ((*argv)[i], "--write-seeds") == 0)
-        {
-            const std::filesystem::path dir ((*argv)[i + 1]);
-            std::filesystem::remove_all (dir);
-            std::filesystem::create_directories (dir);
-            writeSeeds (dir);
-            std::exit (0);
-        }
+        writeSeeds (*dir);
+        std::exit (0);
     }
 
     session();

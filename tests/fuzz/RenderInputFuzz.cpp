@@ -88,7 +88,7 @@ void readThrough (InputFile& input)
         require (input.getPromisedLength().value_or (0) > total, "ended early without a promise to break");
 }
 
-/** Encodes frames of a chirp with libsndfile into a seed. */
+/** Encodes frames of a chirp with libsndfile into a starting input. */
 juce::MemoryBlock encode (int format, int channels, int rate, int frames)
 {
     MemoryVirtualFile file;
@@ -97,7 +97,7 @@ juce::MemoryBlock encode (int format, int channels, int rate, int frames)
     info.channels = channels;
     info.samplerate = rate;
     SoundFileHandle handle (sf_open_virtual (&virtualIoCallbacks(), SFM_WRITE, &info, &file));
-    require (handle != nullptr, "libsndfile refused a seed format");
+    require (handle != nullptr, "libsndfile refused a starting input's format");
     std::vector<float> samples (static_cast<size_t> (frames * channels));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.5f * std::sin (static_cast<float> (i * i) * 1.0e-4f);
@@ -130,34 +130,34 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 void tarv::fuzz::writeSeeds (const juce::File& dir)
 {
-    const auto seed = [&dir] (const juce::String& name, const juce::MemoryBlock& bytes)
+    const auto keep = [&dir] (const juce::String& name, const juce::MemoryBlock& bytes)
     { writeSeed (dir, name, bytes.getData(), bytes.getSize()); };
 
     const auto wav16 = encode (SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 1200);
-    seed ("wav-16", wav16);
-    seed ("wav-float", encode (SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 1000));
-    seed ("wavex-24", encode (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 96000, 600));
-    seed ("rf64", encode (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 48000, 1000));
-    seed ("aiff-24", encode (SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 800));
-    seed ("aifc-float", encode (SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1, 22050, 800));
-    seed ("wav-adpcm", encode (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 8000, 2000));
+    keep ("wav-16", wav16);
+    keep ("wav-float", encode (SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 1000));
+    keep ("wavex-24", encode (SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 96000, 600));
+    keep ("rf64", encode (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    keep ("aiff-24", encode (SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 800));
+    keep ("aifc-float", encode (SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1, 22050, 800));
+    keep ("wav-adpcm", encode (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 8000, 2000));
     const auto flac = encode (SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, 5000);
-    seed ("flac-16", flac);
-    seed ("flac-24-mono", encode (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 44100, 3000));
-    seed ("ogg-vorbis", encode (SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, 3000));
-    seed ("ogg-opus", encode (SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000, 3000));
+    keep ("flac-16", flac);
+    keep ("flac-24-mono", encode (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 44100, 3000));
+    keep ("ogg-vorbis", encode (SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, 3000));
+    keep ("ogg-opus", encode (SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000, 3000));
 
     // The shapes that damaged files take: cut short, streamed, and chunks
     // whose sizes claim more than the file holds.
     auto cut = wav16;
     cut.setSize (wav16.getSize() / 2);
-    seed ("wav-cut", cut);
+    keep ("wav-cut", cut);
     auto cutFlac = flac;
     cutFlac.setSize (flac.getSize() / 2);
-    seed ("flac-cut", cutFlac);
+    keep ("flac-cut", cutFlac);
     auto damagedFlac = flac;
     damagedFlac[damagedFlac.getSize() / 2] ^= 0x5a;
-    seed ("flac-damaged", damagedFlac);
+    keep ("flac-damaged", damagedFlac);
 
     const auto le32 = [] (juce::uint32 v)
     {
@@ -174,13 +174,13 @@ void tarv::fuzz::writeSeeds (const juce::File& dir)
         return juce::MemoryBlock (text.data(), text.size());
     };
     const std::string adtl = "LIST" + le32 (40) + "adtl" + "labl" + le32 (10) + le32 (1) + "cue1\0\0";
-    seed ("wav-list-cut", riff (fmt + "data" + le32 (4000) + pcm + adtl.substr (0, 20), 0xffffffff));
-    seed ("wav-cue-huge",
+    keep ("wav-list-cut", riff (fmt + "data" + le32 (4000) + pcm + adtl.substr (0, 20), 0xffffffff));
+    keep ("wav-cue-huge",
           riff (fmt + "data" + le32 (4000) + pcm + "cue " + le32 (0x7ffffff0) + le32 (0x5555555), 0xffffffff));
-    seed ("wav-streamed", riff (fmt + "data" + le32 (0xffffffff) + pcm, 0xffffffff));
+    keep ("wav-streamed", riff (fmt + "data" + le32 (0xffffffff) + pcm, 0xffffffff));
     const std::string ds64 = "ds64" + le32 (28) + le32 (0xffffffff) + le32 (0xffffffff) + le32 (0xffffffff)
                              + le32 (0xffffffff) + le32 (0) + le32 (0) + le32 (0);
     const auto rf64Text = "RF64" + le32 (0xffffffff) + "WAVE" + ds64 + fmt + "data" + le32 (0xffffffff) + pcm;
-    seed ("rf64-negative", juce::MemoryBlock (rf64Text.data(), rf64Text.size()));
-    seed ("text", juce::MemoryBlock ("not audio at all", 16));
+    keep ("rf64-negative", juce::MemoryBlock (rf64Text.data(), rf64Text.size()));
+    keep ("text", juce::MemoryBlock ("not audio at all", 16));
 }

@@ -47,12 +47,12 @@ execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24"
                 OUTPUT_VARIABLE report
                 ERROR_VARIABLE report)
 
-string(REGEX MATCH "Random seed: [0-9a-fx]+" seed "${report}")
+string(REGEX MATCH "Random [a-z]+: [0-9a-fx]+" random_start "${report}")
 string(REGEX MATCHALL "Starting tests in: " groups "${report}")
 list(LENGTH groups group_count)
 
 if(NOT status EQUAL 0 OR NOT report MATCHES "\nSUCCESS[ \t\r\n]*$")
-    message(FATAL_ERROR "pluginval (exit ${status}, ${seed}) did not pass ${PLUGIN}:\n${report}")
+    message(FATAL_ERROR "pluginval (exit ${status}, ${random_start}) did not pass ${PLUGIN}:\n${report}")
 endif()
 
-message(STATUS "pluginval at strictness level 10: ${group_count} groups of tests passed on ${PLUGIN} (${seed})")
+message(STATUS "pluginval at strictness level 10: ${group_count} groups of tests passed on ${PLUGIN} (${random_start})")

@@ -1,7 +1,7 @@
 // tarv-render-output NAME OUT: renders one of the golden performances
 // through tarv::Engine and writes every output sample, left and right
 // interleaved, as raw little-endian 32-bit floats. The inputs are made here
-// and by PerformanceScript from fixed seeds, with the engine's own maths, so
+// and by PerformanceScript from fixed random starts, with the engine's own maths, so
 // every build of the engine (Linux, Windows, either compiler) must write the
 // same bytes; CheckGoldenRenders.cmake holds their SHA-256.
 //   long:         the bit-exact suite's random performance, 60 s at 48 kHz in
@@ -79,12 +79,12 @@ void writeFrames (std::FILE* out, const std::vector<float>& left, const std::vec
 
 /** One PerformanceScript through a fresh engine, as the bit-exact suite plays it. */
 void renderScript (std::FILE* out, double sampleRate, int blockSize, tarv::test::PerformanceScript::Blocks blocks,
-                   bool flushDenormals, double seconds, unsigned seed)
+                   bool flushDenormals, double seconds, unsigned randomStart)
 {
     tarv::test::DenormalMode mode (flushDenormals);
     auto engine = std::make_unique<tarv::Engine>();
     engine->prepare (sampleRate);
-    tarv::test::PerformanceScript script (sampleRate, blockSize, blocks, seconds, seed);
+    tarv::test::PerformanceScript script (sampleRate, blockSize, blocks, seconds, randomStart);
     tarv::test::PerformanceScript::Block block;
     tarv::Settings settings;
     std::vector<float> left, right;

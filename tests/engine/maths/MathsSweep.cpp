@@ -123,7 +123,7 @@ Worst everyFloat (float low, float high, std::uint64_t step, const std::function
 
 /** count doubles, half uniform in [low, high] and half log-uniform in
     magnitude (same sign as low..high, which must not straddle 0 for that
-    half), from a fixed seed per index. */
+    half), from a fixed random start per index. */
 Worst sampledDoubles (double low, double high, std::uint64_t count, const std::function<void (Worst&, double)>& body)
 {
     return inParallel (count,

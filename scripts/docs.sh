@@ -31,6 +31,9 @@ env -u DISPLAY "$snapshot" docs/window.png --scale 1.0
 # the "Short" tail.
 env -u DISPLAY "$snapshot" docs/window-looping.png --scale 1.0 \
     --set capture=1 --set tighten=50 --set decay=35 --loop-ms 125 --tempo 120
+# The standalone app's device line, as it reads with no input connected and
+# after the JACK server went away.
+env -u DISPLAY "$snapshot" docs/device-line.png --scale 1.0 --device-line
 # The plot's title names the output file, so it keeps one name.
 "$render" --demo "$scratch/tarv-demo.wav" --plot docs/demo-plot.png --quiet
 

@@ -6,7 +6,6 @@ namespace tarv
 {
 namespace
 {
-constexpr int lineHeight = 22;
 constexpr int retryTicks = 8; // the timer ticks every 250 ms: every 2 s
 
 enum MenuItem
@@ -33,9 +32,6 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
       midi ([this] { return getAudioProcessor(); }, getDeviceManager(), settingsToUse, jackNames()),
       captureKey (midi.parameters())
 {
-    line.setFont (juce::Font (13.0f));
-    line.setJustificationType (juce::Justification::centredLeft);
-    line.setInterceptsMouseClicks (false, false);
     juce::Component::addAndMakeVisible (line);
     addKeyListener (&captureKey);
     midi.onBindingsChanged = [this] { refreshLine(); };
@@ -58,7 +54,7 @@ StandaloneWindow::~StandaloneWindow()
 juce::BorderSize<int> StandaloneWindow::getContentComponentBorder()
 {
     auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
-    border.setBottom (border.getBottom() + lineHeight);
+    border.setBottom (border.getBottom() + device::LineView::height);
     return border;
 }
 
@@ -66,7 +62,8 @@ void StandaloneWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
     const auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
-    line.setBounds (border.subtractedFrom (getLocalBounds()).removeFromBottom (lineHeight).reduced (6, 0));
+    line.setBounds (
+        border.subtractedFrom (getLocalBounds()).removeFromBottom (device::LineView::height).reduced (6, 0));
 }
 
 bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
@@ -131,9 +128,7 @@ void StandaloneWindow::refreshLine()
     // Also on standard error, for a player who starts the app from a terminal.
     if (text != line.getText())
         settings::warn (text);
-    line.setText (text, juce::dontSendNotification);
-    line.setColour (juce::Label::textColourId,
-                    device::isWarning (state) ? juce::Colours::orange : juce::Colours::lightgrey);
+    line.show (state);
 }
 
 void StandaloneWindow::timerCallback()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CaptureKey.h"
-#include "DeviceLine.h"
+#include "DeviceLineView.h"
 #include "MidiControl.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -47,7 +47,7 @@ private:
     juce::PropertySet& settings;
     midi::MidiControl midi;
     midi::CaptureKey captureKey;
-    juce::Label line;
+    device::LineView line;
     juce::AudioDeviceManager::AudioDeviceSetup lastGoodSetup;
     juce::String lastGoodType;
     int ticks = 0;

@@ -21,8 +21,9 @@
 #    connect the inputs connects them.
 # 5. MIDI into the app's JACK MIDI port, from the probe: a sustain pedal
 #    latches capture, a momentary binding captures while held (a quick tap
-#    too), bindings the app cannot use are dropped, and the loop starts at
-#    the output within two periods of the message.
+#    too), bindings the app cannot use are dropped, a learnt binding plays
+#    after the app quit and started again, and the loop starts at the
+#    output within two periods of the message.
 # 6. A JACK server that stops: the app says so, and reconnects within 5 s
 #    when a server of the same name starts, and passes audio again.
 # 7. No JACK server and no ALSA device: it shows the audio settings dialog,
@@ -31,6 +32,8 @@
 # Every process it starts it stops by PID.
 #
 # Usage: run-standalone-test.sh APP PROBE
+# TARV_JACK_SERVER_PREFIX names its JACK servers PREFIX-1 to PREFIX-3
+# (default tarv-test), so that two runs on one machine do not share one.
 set -uo pipefail
 app=$1 probe=$2
 client="Ardyx TARV" # the app's JACK client name is the plug-in's name
@@ -89,7 +92,7 @@ fail() {
 # again; on a busy machine without real-time scheduling a client can be
 # descheduled for that long, so the timeout is 20 s.
 start_jack() {
-    export JACK_DEFAULT_SERVER="tarv-test-$(( ($1 - 1) % 3 + 1 ))"
+    export JACK_DEFAULT_SERVER="${TARV_JACK_SERVER_PREFIX:-tarv-test}-$(( ($1 - 1) % 3 + 1 ))"
     jackd --no-realtime --sync -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
     for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
@@ -421,6 +424,24 @@ quit_app
 stop "$jackd_pid"
 [[ "$(grep -o '<BINDING [^>]*>' "$settings")" == "$(binding note 2 40 capture latch)" ]] \
     || fail "the settings keep other bindings than the usable one: $(grep -o '<BINDING [^>]*>' "$settings")"
+
+# MIDI learn is played with the mouse, so the bindings it leaves are written
+# here as the app saves them: the defaults, and CC 20 on channel 3 learnt
+# for capture.
+echo "== a learnt binding plays after the app quit and started again"
+learnt="$(binding cc 0 64 capture latch)$(binding note 0 36 capture latch)$(binding cc 0 1 tighten continuous)"
+learnt+="$(binding cc 0 7 mix continuous)$(binding cc 3 20 capture latch)"
+settings_selecting_jack "" "$(bindings "$learnt")" > "$settings"
+plays_case $(( case_number++ ))
+quit_app
+stop "$jackd_pid"
+[[ "$(grep -o '<BINDING [^>]*>' "$settings" | tr -d '\n')" == "$learnt" ]] \
+    || fail "the app did not keep the learnt binding: $(grep -o '<BINDING [^>]*>' "$settings")"
+# The second start reads the file as the app saved it.
+plays_case $(( case_number++ )) "$midi_port" 1.0=b2147f 1.1=b21400
+spans_are "1.0 2.99" || fail "the learnt binding (CC 20 on channel 3) did not capture after a restart"
+quit_app
+stop "$jackd_pid"
 
 echo "== a JACK server that goes away and comes back"
 settings_selecting_jack > "$settings"

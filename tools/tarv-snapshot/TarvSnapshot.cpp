@@ -1,4 +1,5 @@
 #include "editor/TarvEditor.h"
+#include "standalone/DeviceLineView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@ void printUsage()
 {
     std::cerr
         << "usage: tarv-snapshot out.png [--scale S] [--size WxH] [--set id=value]... [--loop-ms MS] [--tempo BPM]\n"
-           "                    [--watch SECONDS]\n"
+           "                    [--watch SECONDS] [--device-line]\n"
            "  --scale    stored UI scale the editor opens at (0.6 to 1.25)\n"
            "  --size     resize the window afterwards, e.g. 900x700\n"
            "  --set      a parameter's plain value, e.g. decay=35 or capture=1\n"
@@ -122,7 +123,40 @@ private:
     std::clock_t cpuStart = 0, cpuEnd = 0;
 };
 
-int run (const juce::StringArray& args)
+/** The standalone window's foot in two states a player meets on JACK, one
+    line above the other, as wide as the editor. */
+juce::Image deviceLines (int width)
+{
+    tarv::device::State unconnected;
+    unconnected.typeName = "JACK";
+    unconnected.deviceName = "JACK";
+    unconnected.playing = true;
+    unconnected.inputsConnected = false;
+    auto gone = unconnected;
+    gone.playing = false;
+
+    juce::Component foot;
+    foot.setSize (width, 2 * tarv::device::LineView::height);
+    tarv::device::LineView lines[2];
+    lines[0].show (unconnected);
+    lines[1].show (gone);
+    for (int i = 0; i < 2; ++i)
+    {
+        // Inset as the window insets it.
+        lines[i].setBounds (
+            juce::Rectangle<int> (0, i * tarv::device::LineView::height, width, tarv::device::LineView::height)
+                .reduced (6, 0));
+        foot.addAndMakeVisible (lines[i]);
+    }
+
+    juce::Image image (juce::Image::ARGB, foot.getWidth(), foot.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    foot.paintEntireComponent (g, false);
+    return image;
+}
+
+int run (juce::StringArray args)
 {
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
@@ -130,6 +164,8 @@ int run (const juce::StringArray& args)
         return 2;
     }
 
+    const bool deviceLine = args.contains ("--device-line");
+    args.removeString ("--device-line");
     TarvProcessor processor;
     const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     juce::Point<int> size;
@@ -179,7 +215,8 @@ int run (const juce::StringArray& args)
         window.report();
     }
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto image = deviceLine ? deviceLines (editor.getWidth())
+                                  : editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     output.deleteFile();
     juce::FileOutputStream stream (output);
     juce::PNGImageFormat png;

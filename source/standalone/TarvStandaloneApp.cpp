@@ -109,6 +109,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before any port opens: whoever sees the ports may stop the app at
+        // once, and the flag waits for the timer below.
+        std::signal (SIGTERM, requestTermination);
         settings = openSettings (settingsOptions);
         auto* const userSettings = settings.get();
 
@@ -146,7 +149,6 @@ public:
         if (devices.getCurrentAudioDevice() == nullptr)
             window->pluginHolder->showAudioSettingsDialog();
 
-        std::signal (SIGTERM, requestTermination);
         startTimer (100);
     }
 

@@ -126,6 +126,8 @@ for _ in $(seq 300); do
 done
 [[ "$ports" == "Ardyx TARV:in_1 Ardyx TARV:in_2 Ardyx TARV:out_1 Ardyx TARV:out_2 " ]] ||
     { cat "$work/app.log" >&2; fail "ardyx-tarv showed no JACK ports (found: $ports)"; }
+mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$app_pid/status")
+(( (16#$mask >> 14) & 1 )) || fail "ardyx-tarv showed its ports before it took SIGTERM"
 kill -TERM "$app_pid"
 status=0
 wait "$xvfb_pid" || status=$?

@@ -116,10 +116,19 @@ start_app() {
     read -r app_pid display authority < "$work/app.pid"
 }
 
+# catches_sigterm PID: whether the process has a handler for SIGTERM
+# (bit 15 of the caught-signals mask), so a SIGTERM now is a clean quit.
+catches_sigterm() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+    (( (16#${mask:-0} >> 14) & 1 ))
+}
+
 # Sends SIGTERM and expects the app to save, close and exit with status 0
 # (xvfb-run exits with the app's status).
 quit_app() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app is no longer running"
+    catches_sigterm "$app_pid" || fail "the app was up before it took SIGTERM"
     kill -TERM "$app_pid"
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$app_pid" 2>/dev/null && fail "the app still runs 10 s after SIGTERM"

@@ -41,12 +41,27 @@ mkdir -p "$work" "$dist"
 system_codecs="-DJUCE_INCLUDE_ZLIB_CODE=0 -DJUCE_INCLUDE_PNGLIB_CODE=0 -DJUCE_INCLUDE_JPEGLIB_CODE=0"
 system_codecs+=" -DJUCE_INCLUDE_FLAC_CODE=0 -DJUCE_INCLUDE_OGGVORBIS_CODE=0"
 linux_build=$work/linux
-cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARV_BUILD_TESTS=OFF \
-    -DTARV_REPRODUCIBLE=ON -DTARV_JUCE_DIR="$juce_dir" \
-    -DCMAKE_C_FLAGS="$system_codecs" -DCMAKE_CXX_FLAGS="$system_codecs"
-cmake --build "$linux_build" -j "$jobs" --target TarvPlugin_VST3 TarvPlugin_LV2 TarvPlugin_Standalone tarv-render
 windows_build=$work/windows
-TARV_JOBS=$jobs bash scripts/build-windows.sh --build-dir "$windows_build" -- -DTARV_REPRODUCIBLE=ON
+# The two builds run side by side, each on half the jobs: each waits most
+# of its time on a few large framework files that compile on one core.
+build_jobs=$(( jobs > 1 ? jobs / 2 : 1 ))
+linux_log=$work/linux-build.log
+(
+    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARV_BUILD_TESTS=OFF \
+        -DTARV_REPRODUCIBLE=ON -DTARV_JUCE_DIR="$juce_dir" \
+        -DCMAKE_C_FLAGS="$system_codecs" -DCMAKE_CXX_FLAGS="$system_codecs" &&
+        cmake --build "$linux_build" -j "$build_jobs" --target TarvPlugin_VST3 TarvPlugin_LV2 TarvPlugin_Standalone tarv-render
+) > "$linux_log" 2>&1 &
+linux_pid=$!
+windows_status=0
+TARV_JOBS=$build_jobs bash scripts/build-windows.sh --build-dir "$windows_build" -- -DTARV_REPRODUCIBLE=ON ||
+    windows_status=$?
+linux_status=0
+wait "$linux_pid" || linux_status=$?
+echo "== the Linux build"
+cat "$linux_log"
+(( linux_status == 0 )) || { echo "error: the Linux build failed" >&2; exit 1; }
+(( windows_status == 0 )) || { echo "error: the Windows build failed" >&2; exit 1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "error: no project version in $linux_build/CMakeCache.txt" >&2; exit 1; }

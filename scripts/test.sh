@@ -20,13 +20,46 @@ stage_done() {
     stage_start=$SECONDS
 }
 
+# The standalone app's JACK suite plays in real time on one core for over
+# two minutes, so each build's suite runs beside the next stage, whose
+# compilers run at a lower priority meanwhile: the app's message thread
+# must still answer MIDI within two periods. Its output follows when it
+# ends.
+jack_suite_pid="" jack_suite_log="" jack_suite_name=""
+start_jack_suite() { # NAME BUILD_DIR
+    jack_suite_name=$1 jack_suite_log=$(mktemp)
+    (
+        start=$SECONDS status=0
+        ctest --test-dir "$2" --output-on-failure -L jack || status=$?
+        echo "== $1 took $((SECONDS - start)) s"
+        exit $status
+    ) > "$jack_suite_log" 2>&1 &
+    jack_suite_pid=$!
+}
+finish_jack_suite() {
+    [[ -n "$jack_suite_pid" ]] || return 0
+    local status=0
+    wait "$jack_suite_pid" || status=$?
+    cat "$jack_suite_log"
+    rm -f "$jack_suite_log"
+    jack_suite_pid=""
+    (( status == 0 )) || { echo "FAILED: $jack_suite_name" >&2; exit 1; }
+}
+# When a stage beside it fails, the suite still ends on its own, with its
+# servers, and says how it went.
+trap '[[ -z "$jack_suite_pid" ]] || { wait "$jack_suite_pid"; cat "$jack_suite_log"; rm -f "$jack_suite_log"; }' EXIT
+beside_jack_suite() { # COMMAND...: runs it at a lower priority while a suite plays
+    if [[ -n "$jack_suite_pid" ]]; then nice -n 15 "$@"; else "$@"; fi
+}
+
 build_dir=build/tests
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$jobs"
 stage_done "normal build"
 # The Ardour round trip is a stage of its own, at the end.
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE ardour
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "ardour|jack"
 stage_done "normal tests"
+start_jack_suite "normal JACK suite" "$build_dir"
 
 # The same build and every suite once more against JUCE 7.0.12, the
 # framework whose identity hosts are meant to find, when a copy of it sits
@@ -37,10 +70,13 @@ if [ -f "$juce712/CMakeLists.txt" ]; then
     # The states of the build above must pass to this one and back.
     cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce712" \
         -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
-    cmake --build "$juce712_dir" -j "$jobs"
+    beside_jack_suite cmake --build "$juce712_dir" -j "$jobs"
     stage_done "JUCE 7.0.12 build"
-    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs" -LE ardour
+    finish_jack_suite
+    stage_done "the rest of the normal JACK suite"
+    ctest --test-dir "$juce712_dir" --output-on-failure -j "$jobs" -LE "ardour|jack"
     stage_done "JUCE 7.0.12 tests"
+    start_jack_suite "JUCE 7.0.12 JACK suite" "$juce712_dir"
 else
     echo "== JUCE 7.0.12 stage skipped: $juce712 is absent"
 fi
@@ -48,8 +84,10 @@ fi
 sanitize_dir=build/sanitize
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARV_SANITIZE=ON -DTARV_FUZZ=ON
-cmake --build "$sanitize_dir" -j "$jobs"
+beside_jack_suite cmake --build "$sanitize_dir" -j "$jobs"
 stage_done "sanitizer build"
+finish_jack_suite
+stage_done "the rest of the last JACK suite"
 ASAN_OPTIONS=strict_string_checks=1:check_initialization_order=1 \
 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"

@@ -12,7 +12,7 @@
 deb=$dist/ardyx-tarv_${version}-1_amd64.deb
 validator=$top/../shared/tools/vst3-validator/linux-x86_64/validator
 work=$(mktemp -d)
-jackd_pid="" xvfb_pid="" app_pid="" authority=""
+jackd_pid="" xvfb_pid="" app_pid="" authority="" installed=""
 stop() { # PID: SIGTERM, then SIGKILL after 10 s
     [[ -n "$1" ]] || return 0
     kill "$1" 2>/dev/null || return 0
@@ -21,6 +21,9 @@ stop() { # PID: SIGTERM, then SIGKILL after 10 s
     wait "$1" 2>/dev/null || true
 }
 cleanup() {
+    # A failed check leaves no package behind for the builds' own tests to
+    # find beside their bundles.
+    if [[ -n "$installed" ]]; then dpkg --purge ardyx-tarv > /dev/null 2>&1 || true; fi
     stop "$app_pid"
     stop "$xvfb_pid"
     if [[ -n "$authority" ]]; then
@@ -51,6 +54,7 @@ fi
 system_files > "$work/before"
 
 echo "== dpkg -i"
+installed=yes
 dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 dpkg -L ardyx-tarv | LC_ALL=C sort > "$work/owned"
 for path in "/usr/lib/vst3/Ardyx TARV.vst3/Contents/x86_64-linux/Ardyx TARV.so" \
@@ -139,6 +143,7 @@ jackd_pid=""
 
 echo "== dpkg -r and dpkg --purge"
 dpkg -r ardyx-tarv > /dev/null
+installed=""
 left=$(while IFS= read -r path; do [[ -f "$path" || -L "$path" ]] && echo "$path"; done < "$work/owned" || true)
 [[ -z "$left" ]] || fail "dpkg -r left these files: $left"
 echo "ok: dpkg -r removes every file of the package"

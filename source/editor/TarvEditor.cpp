@@ -151,6 +151,16 @@ TarvEditor::TarvEditor (TarvProcessor& p)
     // default look's outline. Let every child pick up this look's colours.
     sendLookAndFeelChange();
 
+    openResizable (storedScale);
+
+    shownReadouts = currentReadouts();
+    startTimerHz (24);
+}
+
+TarvEditor::~TarvEditor() { setLookAndFeel (nullptr); }
+
+void TarvEditor::openResizable (float storedScale)
+{
     using namespace tarv::window;
     const auto smallest = sizeForScale (minScale);
     const auto largest = sizeForScale (maxScale);
@@ -163,12 +173,7 @@ TarvEditor::TarvEditor (TarvProcessor& p)
         userArea = display->userArea;
     const auto size = sizeForScale (initialScale (storedScale, userArea));
     setSize (size.x, size.y);
-
-    shownReadouts = currentReadouts();
-    startTimerHz (24);
 }
-
-TarvEditor::~TarvEditor() { setLookAndFeel (nullptr); }
 
 void TarvEditor::resized()
 {

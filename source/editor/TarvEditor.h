@@ -56,6 +56,9 @@ private:
     EditorBackground background;
     tarv::readouts::Frame shownReadouts; // what the window shows, as of the last refresh
 
+    /** Resizable between the scale range's sizes at the design aspect, opened
+        at the stored scale as far as the display allows. */
+    void openResizable (float storedScale);
     void applyTailPreset();
     void applyUiSizeChoice();
     void refreshCaptureText();

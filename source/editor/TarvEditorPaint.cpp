@@ -40,7 +40,7 @@ void TarvEditor::timerCallback()
 
     const bool manualMode = manual.control.getToggleState();
     tighten.control.setEnabled (manualMode);
-    mainSliders.front().control.setEnabled (! manualMode); // "sweep" moves the loop only outside manual mode
+    mainSliders.front().control.setEnabled (! manualMode); // "sweep": the automatic shortening
 
     showReadouts (currentReadouts());
 }

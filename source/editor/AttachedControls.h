@@ -13,9 +13,9 @@
     transform. */
 namespace tarv::controls
 {
-/** How a control carries its parameter's ID: the knobs and the filter box
-    as their component ID (the look tells the large knobs apart by it), the
-    others, which have none, as their name. */
+/** How a control carries its parameter's ID: as its component ID (the
+    look tells the two large knobs apart by it), or as its name for the
+    controls that have no component ID. */
 enum class Tag
 {
     componentId,

@@ -19,9 +19,10 @@
     the controls repaint themselves when their values move.
 
     Every control bound to a parameter can be found by that parameter's ID:
-    the knobs and the filter box carry it as their component ID (the look
-    tells the two large knobs apart by it); the buttons, the loop boxes and
-    the main sliders, which have no component ID, carry it as their name.
+    the two large knobs, the filter and room details and the filter box carry
+    it as their component ID (the look tells the two large knobs apart by
+    it); the buttons, the loop boxes and the main sliders, which have no
+    component ID, carry it as their name.
     Each bound control is one part (AttachedControls.h) that holds the
     control, its caption and its attachment. */
 class TarvEditor : public juce::AudioProcessorEditor, public juce::Timer

@@ -15,9 +15,9 @@ void TarvEditor::paint (juce::Graphics& g)
 tarv::readouts::Frame TarvEditor::currentReadouts() const
 {
     tarv::readouts::Inputs inputs;
-    inputs.decayPercent = decaySlider.getValue();
-    inputs.tightenPercent = tightenSlider.getValue();
-    inputs.manual = manualButton.getToggleState();
+    inputs.decayPercent = decay.control.getValue();
+    inputs.tightenPercent = tighten.control.getValue();
+    inputs.manual = manual.control.getToggleState();
     inputs.initialLengthIndex = initialLength.getIndex();
     inputs.minimumLengthIndex = minimumLength.getIndex();
     inputs.loopMs = processor.publishedLoopMs();
@@ -38,9 +38,9 @@ void TarvEditor::timerCallback()
     followDecayWithTailShape();
     refreshCaptureText();
 
-    const bool manual = manualButton.getToggleState();
-    tightenSlider.setEnabled (manual);
-    mainSliders[0].setEnabled (! manual);
+    const bool manualMode = manual.control.getToggleState();
+    tighten.control.setEnabled (manualMode);
+    mainSliders.front().control.setEnabled (! manualMode); // "sweep": the automatic shortening
 
     showReadouts (currentReadouts());
 }

@@ -1,12 +1,15 @@
 #include "TarvLookAndFeel.h"
 
+#include "../processor/ParameterIds.h"
+#include "Palette.h"
+
 #include <algorithm>
 #include <cmath>
 
+namespace palette = tarv::palette;
+
 namespace
 {
-const juce::Colour accentGreen { 0xffb4f76c };
-
 juce::PathStrokeType arcStroke (float width)
 {
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -15,15 +18,15 @@ juce::PathStrokeType arcStroke (float width)
 
 TarvLookAndFeel::TarvLookAndFeel()
 {
-    setColour (juce::Slider::rotarySliderFillColourId, accentGreen);
-    setColour (juce::Slider::thumbColourId, accentGreen);
-    setColour (juce::Slider::trackColourId, juce::Colour (0xff9de5d7));
-    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff293e46));
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff30383b));
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffedf5ee));
+    setColour (juce::Slider::rotarySliderFillColourId, palette::controlAccent);
+    setColour (juce::Slider::thumbColourId, palette::controlAccent);
+    setColour (juce::Slider::trackColourId, palette::sliderTrack);
+    setColour (juce::Slider::backgroundColourId, palette::sliderBackground);
+    setColour (juce::Slider::rotarySliderOutlineColourId, palette::knobOutline);
+    setColour (juce::Slider::textBoxTextColourId, palette::valueText);
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff202b2d));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff394746));
+    setColour (juce::ComboBox::backgroundColourId, palette::boxBackground);
+    setColour (juce::ComboBox::outlineColourId, palette::boxOutline);
 }
 
 TarvLookAndFeel::~TarvLookAndFeel() = default;
@@ -35,18 +38,18 @@ void TarvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
                                        std::max (static_cast<float> (button.getHeight()) - 4.0f, 0.0f));
 
     if (button.getToggleState())
-        g.setColour (accentGreen);
+        g.setColour (palette::controlAccent);
     else
-        g.setColour (juce::Colour (shouldDrawButtonAsHighlighted ? 0xff344b3d : 0xff22382e));
+        g.setColour (shouldDrawButtonAsHighlighted ? palette::buttonFillHighlighted : palette::buttonFill);
 
     g.fillRoundedRectangle (body, 20.0f);
-    g.setColour (accentGreen);
+    g.setColour (palette::controlAccent);
     g.drawRoundedRectangle (body, 20.0f, 1.5f);
 }
 
 void TarvLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setColour (button.getToggleState() ? juce::Colour (0xff10221a) : accentGreen);
+    g.setColour (button.getToggleState() ? palette::buttonTextOn : palette::controlAccent);
     g.setFont (juce::Font (button.getHeight() > 80 ? 36.0f : 14.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }
@@ -64,45 +67,45 @@ void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const float cy = by + s / 2.0f;
 
     const float shadowSize = std::max (s - 0.2f * s, 0.0f);
-    g.setColour (juce::Colour (0x70000000));
+    g.setColour (palette::knobShadow);
     g.fillEllipse (bx + 0.1f * s, by + 0.1f * s + 3.0f, shadowSize, shadowSize);
 
     const float bodyX = bx + 0.12f * s;
     const float bodyY = by + 0.12f * s;
     const float bodySize = std::max (s - 0.24f * s, 0.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff303a3c), bodyX, bodyY, juce::Colour (0xff141c20),
+    g.setGradientFill (juce::ColourGradient (palette::knobBodyLight, bodyX, bodyY, palette::knobBodyDark,
                                              bodyX + bodySize, bodyY + bodySize, false));
     g.fillEllipse (bodyX, bodyY, bodySize, bodySize);
-    g.setColour (juce::Colour (0xff344a40));
+    g.setColour (palette::knobRim);
     g.drawEllipse (bodyX, bodyY, bodySize, bodySize, 1.0f);
 
     const float radius = 0.46f * s;
     juce::Path track;
     track.addCentredArc (cx, cy, radius, radius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
-    g.setColour (juce::Colour (0xff34413e));
+    g.setColour (palette::knobTrack);
     g.strokePath (track, arcStroke (5.0f));
 
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
     juce::Path value;
     value.addCentredArc (cx, cy, radius, radius, 0.0f, rotaryStartAngle, angle, true);
-    g.setColour (slider.isEnabled() ? accentGreen : juce::Colour (0xff586d5f));
+    g.setColour (slider.isEnabled() ? palette::controlAccent : palette::knobArcDisabled);
     g.strokePath (value, arcStroke (5.0f));
 
     if (slider.isEnabled())
     {
-        g.setColour (juce::Colour (0x20b4f76c));
+        g.setColour (palette::knobGlow);
         g.strokePath (value, arcStroke (11.0f));
     }
 
     // Angle 0 points up and angles grow clockwise, as in addCentredArc.
-    g.setColour (juce::Colour (0xffe7f7e8));
+    g.setColour (palette::knobPointer);
     g.fillEllipse (cx + 0.3f * s * std::sin (angle) - 2.0f, cy - 0.3f * s * std::cos (angle) - 2.0f, 4.0f, 4.0f);
 
     const auto text = knobCentreText (slider);
     if (text.isEmpty())
         return;
 
-    g.setColour (juce::Colour (0xffeef8ef));
+    g.setColour (palette::knobText);
     g.setFont (juce::Font (0.19f * s, juce::Font::bold));
     g.drawText (
         text,
@@ -113,10 +116,11 @@ void TarvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 juce::String TarvLookAndFeel::knobCentreText (const juce::Slider& slider)
 {
     const auto id = slider.getComponentID();
-    if (id != "tighten" && id != "decay")
+    const bool decay = id == tarv::idOf (tarv::Param::decay);
+    if (! decay && id != tarv::idOf (tarv::Param::tighten))
         return {};
 
-    if (id == "decay" && slider.getValue() > 99.95)
+    if (decay && slider.getValue() > 99.95)
         return "FULL";
 
     return juce::String (juce::roundToInt (slider.getValue())) + "%";

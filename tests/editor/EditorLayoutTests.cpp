@@ -1,6 +1,12 @@
 #include "EditorFixture.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/WindowScale.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -80,7 +86,79 @@ TEST_F (EditorLayout, ASizeBetweenTheChoicesShowsItsPercentWithoutSelection)
     EXPECT_EQ (box ("uiSize").getSelectedId(), 0);
 }
 
-TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
+juce::Rectangle<int> rectangle (const tarv::layout::Area& area) { return { area.x, area.y, area.width, area.height }; }
+
+/** Every rectangle of the table, controls and captions, with a name for messages. */
+std::vector<std::pair<std::string, tarv::layout::Area>> allAreas()
+{
+    std::vector<std::pair<std::string, tarv::layout::Area>> result;
+    for (const auto& p : tarv::layout::placements)
+    {
+        result.emplace_back (p.id, p.control);
+        if (! p.caption.isEmpty())
+            result.emplace_back (std::string (p.id) + " caption", p.caption);
+    }
+    return result;
+}
+
+TEST (EditorLayoutTable, EveryRectangleLiesInsideTheDesignSpace)
+{
+    using tarv::window::designHeight;
+    using tarv::window::designWidth;
+    for (const auto& [name, area] : allAreas())
+    {
+        EXPECT_FALSE (area.isEmpty()) << name;
+        EXPECT_GE (area.x, 0) << name;
+        EXPECT_GE (area.y, 0) << name;
+        EXPECT_LE (area.right(), designWidth) << name;
+        EXPECT_LE (area.bottom(), designHeight) << name;
+    }
+}
+
+TEST (EditorLayoutTable, NoTwoRectanglesOverlapByMoreThanOneUnit)
+{
+    // The order of the children then has no visible effect.
+    const auto areas = allAreas();
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j)
+        {
+            const auto& a = areas[i].second;
+            const auto& b = areas[j].second;
+            const int across = std::min (a.right(), b.right()) - std::max (a.x, b.x);
+            const int down = std::min (a.bottom(), b.bottom()) - std::max (a.y, b.y);
+            EXPECT_LE (std::min (across, down), 1) << areas[i].first << " and " << areas[j].first;
+        }
+}
+
+TEST (EditorLayoutTable, EachCaptionLiesDirectlyAboveItsControl)
+{
+    int captioned = 0;
+    for (const auto& p : tarv::layout::placements)
+    {
+        if (p.caption.isEmpty())
+            continue;
+        ++captioned;
+        EXPECT_EQ (p.caption.x, p.control.x) << p.id;
+        EXPECT_EQ (p.caption.width, p.control.width) << p.id;
+        const int gap = p.control.y - p.caption.bottom();
+        EXPECT_GE (gap, 0) << p.id;
+        EXPECT_LT (gap, p.caption.height) << p.id << ": nothing fits between caption and control";
+    }
+    EXPECT_EQ (captioned, 13); // the two loop boxes and the eleven main sliders
+}
+
+TEST (EditorLayoutTable, OnePlacementPerControlFoundByItsId)
+{
+    std::set<std::string> ids;
+    for (const auto& p : tarv::layout::placements)
+    {
+        EXPECT_TRUE (ids.insert (p.id).second) << p.id << " is placed twice";
+        EXPECT_EQ (tarv::layout::find (p.id), &p) << p.id;
+    }
+    EXPECT_EQ (tarv::layout::find ("nowhere"), nullptr);
+}
+
+TEST_F (EditorLayout, ChildrenKeepTheTablesRectanglesUnderOneScale)
 {
     editor->setSize (900, 700); // wider than the design aspect
     EXPECT_EQ (processor.uiScale(), 1.0f);
@@ -92,20 +170,28 @@ TEST_F (EditorLayout, ChildrenKeepDesignRectanglesUnderOneScale)
 
     editor->setSize (570, 525); // 75 %
     for (auto* c : children)
+    {
         EXPECT_EQ (c->getTransform(), juce::AffineTransform::scale (0.75f));
+        EXPECT_TRUE (editor->getLocalBounds().contains (c->getBoundsInParent())) << c->getName();
+    }
 
-    EXPECT_EQ (slider ("tighten").getBounds(), juce::Rectangle<int> (230, 105, 300, 226));
-    EXPECT_EQ (slider ("decay").getBounds(), juce::Rectangle<int> (42, 216, 146, 110));
-    EXPECT_EQ (button ("capture").getBounds(), juce::Rectangle<int> (270, 333, 220, 38));
-    EXPECT_EQ (box ("uiSize").getBounds(), juce::Rectangle<int> (650, 24, 85, 28));
-    EXPECT_EQ (box ("end").getBounds(), juce::Rectangle<int> (578, 151, 146, 35));
-    EXPECT_EQ (slider ("tempo").getBounds(), juce::Rectangle<int> (605, 423, 130, 61));
-    EXPECT_EQ (caption ("MANUAL BPM").getBounds(), juce::Rectangle<int> (605, 402, 130, 20));
-    EXPECT_EQ (slider ("delay").getBounds(), juce::Rectangle<int> (572, 636, 156, 39));
-    EXPECT_EQ (slider ("roomTone").getBounds(), juce::Rectangle<int> (612, 531, 96, 70));
-    EXPECT_EQ (button ("host").getBounds(), juce::Rectangle<int> (587, 674, 145, 22));
-    // At 75 % the host button shows in the window's bottom-right part.
-    EXPECT_EQ (button ("host").getBoundsInParent(), juce::Rectangle<int> (440, 505, 109, 17));
+    // Each control sits at its rectangle, its caption (if any) right after it
+    // and at the caption's rectangle.
+    std::size_t placed = 0;
+    for (const auto& p : tarv::layout::placements)
+    {
+        juce::Component& shown = control<juce::Component> (p.id);
+        EXPECT_EQ (shown.getBounds(), rectangle (p.control)) << p.id;
+        const auto next = std::find (children.begin(), children.end(), &shown) + 1;
+        const bool captioned = next != children.end() && dynamic_cast<juce::Label*> (*next) != nullptr;
+        EXPECT_EQ (captioned, ! p.caption.isEmpty()) << p.id;
+        if (captioned)
+        {
+            EXPECT_EQ ((*next)->getBounds(), rectangle (p.caption)) << p.id;
+        }
+        placed += captioned ? 2 : 1;
+    }
+    EXPECT_EQ (placed, children.size()) << "every scaled child has a row in the table";
 
     // The tooltip window and the framework's corner resizer are left unscaled.
     int unscaled = 0;
@@ -127,6 +213,7 @@ TEST_F (EditorLayout, ResizeLimitsAndAspectRatio)
 {
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
+    // The design size at the smallest and the largest scale.
     EXPECT_EQ (constrainer->getMinimumWidth(), 456);
     EXPECT_EQ (constrainer->getMinimumHeight(), 420);
     EXPECT_EQ (constrainer->getMaximumWidth(), 950);

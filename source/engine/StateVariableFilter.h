@@ -77,6 +77,7 @@ inline void StateVariableFilter::process (std::array<float, 2>& frame, float cut
 
     auto& svfBand = integrators.band;
     auto& svfLow = integrators.low;
+    std::array<float, 2> out;
     for (std::size_t c = 0; c < 2; ++c)
     {
         const double xd = frame[c];
@@ -87,9 +88,10 @@ inline void StateVariableFilter::process (std::array<float, 2>& frame, float cut
         svfLow[c] = 2.0 * low - svfLow[c];
         const double high = xd - damping * band - low;
         // Crossfade of the three responses in double, rounded to float once.
-        frame[c] = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high
-                                       + bandWeight * (damping * band));
+        out[c] = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high
+                                     + bandWeight * (damping * band));
     }
+    effects_detail::storeFrame (frame, out[0], out[1]);
 }
 
 } // namespace tarv

@@ -44,17 +44,20 @@ inline void Chorus::process (std::array<float, 2>& frame, const std::array<doubl
 {
     const auto length = delayLines[0].size();
     const auto write = static_cast<std::size_t> (writePosition);
+    std::array<float, 2> out;
     for (std::size_t c = 0; c < 2; ++c)
     {
         float* line = delayLines[c].data();
-        line[write] = frame[c];
+        const float in = frame[c];
+        line[write] = in;
         const double delay = (0.014 + 0.004 * sine[c]) * sampleRate;
         double readPosition = static_cast<double> (write) - delay;
         if (readPosition < 0.0)
             readPosition = readPosition + static_cast<double> (length);
         const float delayed = effects_detail::readInterpolated (line, length, readPosition);
-        frame[c] = frame[c] * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
+        out[c] = in * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
     }
+    effects_detail::storeFrame (frame, out[0], out[1]);
     writePosition = effects_detail::nextPosition (write, length);
 }
 

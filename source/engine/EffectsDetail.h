@@ -1,12 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Small helpers shared by the effects chain's stages.
 namespace tarv::effects_detail
@@ -94,6 +99,20 @@ bool sameBits (const T& a, const T& b) noexcept
     {
         return std::memcmp (&a, &b, sizeof (T)) == 0;
     }
+}
+
+/** A stage's output frame, written with one 8-byte store. The next stage
+    may read the frame as one pair (the drive's tanh, the room's by-value
+    call), and a pair load that two 4-byte stores must feed waits for them
+    to leave the store buffer, on the sample's own path. */
+inline void storeFrame (std::array<float, 2>& frame, float left, float right) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 pair = _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
+    std::memcpy (frame.data(), &pair, sizeof frame);
+#else
+    frame = { left, right };
+#endif
 }
 
 inline std::uint32_t bitsOf (float value) noexcept

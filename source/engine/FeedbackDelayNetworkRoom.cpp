@@ -30,9 +30,15 @@ void FeedbackDelayNetworkRoom::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (std::size_t j = 0; j < delayLines.size(); ++j)
-        delayLines[j].assign (lineLength (sampleRate, lineSeconds[j], 1), 0.0f);
+    {
+        lineLengths[j] = lineLength (sampleRate, lineSeconds[j], 1);
+        delayLines[j].assign (lineLengths[j], 0.0f);
+    }
     for (std::size_t k = 0; k < diffuserLines.size(); ++k)
-        diffuserLines[k].assign (lineLength (sampleRate, diffuserSeconds[k], 1), 0.0f);
+    {
+        diffuserLengths[k] = lineLength (sampleRate, diffuserSeconds[k], 1);
+        diffuserLines[k].assign (diffuserLengths[k], 0.0f);
+    }
     reset();
     lineClear.finish (longestLine());
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <xmmintrin.h>
+
 namespace tarv
 {
 
@@ -85,11 +87,14 @@ private:
         return dampingKnown && effects_detail::sameBits (toneKey, tone) ? dampingValue : recomputeDamping (tone);
     }
     float recomputeDamping (float tone) noexcept;
-    std::size_t longestLine() const noexcept { return delayLines[numLines - 1].size(); }
+    std::size_t longestLine() const noexcept { return lineLengths[numLines - 1]; }
 
     double sampleRate = 48000.0;
     Lines delayLines;
     DiffuserLines diffuserLines;
+    // The lines' sizes as prepare() made them, read every frame.
+    std::array<std::size_t, numLines> lineLengths {};
+    std::array<std::size_t, numDiffusers> diffuserLengths {};
     std::array<std::uint64_t, numLines> positions {};
     std::array<std::uint64_t, numDiffusers> diffuserPos {};
     State damping {};
@@ -118,7 +123,7 @@ inline std::array<float, 2> FeedbackDelayNetworkRoom::process (std::array<float,
         const auto pos = static_cast<std::size_t> (diffuserPos[k]);
         const float out = line[pos] - 0.65f * in;
         line[pos] = in + 0.65f * out;
-        diffuserPos[k] = effects_detail::nextPosition (pos, diffuserLines[k].size());
+        diffuserPos[k] = effects_detail::nextPosition (pos, diffuserLengths[k]);
         return out;
     };
 
@@ -129,43 +134,68 @@ inline std::array<float, 2> FeedbackDelayNetworkRoom::process (std::array<float,
 
     const float b = dampingCoefficient (tone);
 
-    std::array<float, numLines> d;
+    // The eight lines' arithmetic runs four lanes to an SSE instruction,
+    // lines 0-3 in one register and 4-7 in the other; each lane gets the
+    // operations that line has always had (a - b as a + (-b), which IEEE
+    // arithmetic defines as the same).
+    std::array<float*, numLines> slot;
     for (std::size_t j = 0; j < numLines; ++j)
-    {
-        const float r = delayLines[j][static_cast<std::size_t> (positions[j])];
-        damping[j] = damping[j] + (r - damping[j]) * b;
-        d[j] = damping[j];
-    }
+        slot[j] = delayLines[j].data() + positions[j];
+    const __m128 readLow = _mm_setr_ps (*slot[0], *slot[1], *slot[2], *slot[3]);
+    const __m128 readHigh = _mm_setr_ps (*slot[4], *slot[5], *slot[6], *slot[7]);
 
-    const float wL = d[0] + d[2] - d[4] + d[6];
-    const float wR = d[1] - d[3] + d[5] + d[7];
+    const __m128 coefficient = _mm_set1_ps (b);
+    __m128 low = _mm_loadu_ps (damping.data());
+    __m128 high = _mm_loadu_ps (damping.data() + 4);
+    low = _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (readLow, low), coefficient));
+    high = _mm_add_ps (high, _mm_mul_ps (_mm_sub_ps (readHigh, high), coefficient));
+    _mm_storeu_ps (damping.data(), low);
+    _mm_storeu_ps (damping.data() + 4, high);
+
+    // wL = d0 + d2 - d4 + d6 and wR = d1 - d3 + d5 + d7, in lanes 0 and 1.
+    const __m128 minusOdd = _mm_setr_ps (0.0f, -0.0f, 0.0f, -0.0f); // signs to flip, as bits
+    const __m128 minusEven = _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f);
+    __m128 w = _mm_add_ps (low, _mm_xor_ps (_mm_movehl_ps (low, low), minusOdd));
+    w = _mm_add_ps (w, _mm_xor_ps (high, minusEven));
+    w = _mm_add_ps (w, _mm_movehl_ps (high, high));
 
     // Feedback matrix: unnormalised Hadamard (Sylvester order) by a fast
     // Walsh-Hadamard transform in three passes of spans 1, 2 and 4, each
     // butterfly (a, b) -> (a + b, a - b); scaled by 1/sqrt(8) below.
-    auto h = d;
-    auto butterfly = [&h] (std::size_t first, std::size_t second) noexcept
+    auto spanOne = [minusOdd] (__m128 h) noexcept
     {
-        const float p = h[first];
-        const float q = h[second];
-        h[first] = p + q;
-        h[second] = p - q;
+        return _mm_add_ps (_mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 2, 0, 0)),
+                           _mm_xor_ps (_mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 3, 1, 1)), minusOdd));
     };
-    butterfly (0, 1), butterfly (2, 3), butterfly (4, 5), butterfly (6, 7);
-    butterfly (0, 2), butterfly (1, 3), butterfly (4, 6), butterfly (5, 7);
-    butterfly (0, 4), butterfly (1, 5), butterfly (2, 6), butterfly (3, 7);
+    auto spanTwo = [] (__m128 h) noexcept
+    {
+        const __m128 minusUpper = _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f);
+        return _mm_add_ps (_mm_movelh_ps (h, h), _mm_xor_ps (_mm_movehl_ps (h, h), minusUpper));
+    };
+    const __m128 halfLow = spanTwo (spanOne (low));
+    const __m128 halfHigh = spanTwo (spanOne (high));
+    const __m128 hLow = _mm_add_ps (halfLow, halfHigh);
+    const __m128 hHigh = _mm_sub_ps (halfLow, halfHigh);
 
+    // Injection (eL, eR, -eL, -eR) into both groups of four.
     const float eL = 0.18f * uL;
     const float eR = 0.18f * uR;
-    const std::array<float, numLines> injection { eL, eR, -eL, -eR, eL, eR, -eL, -eR };
+    const __m128 injection = _mm_xor_ps (_mm_setr_ps (eL, eR, eL, eR), _mm_setr_ps (0.0f, 0.0f, -0.0f, -0.0f));
+    const __m128 scale = _mm_set1_ps (0.35355338f);
+    alignas (16) std::array<float, numLines> written;
+    _mm_store_ps (written.data(),
+                  _mm_add_ps (_mm_mul_ps (_mm_mul_ps (hLow, scale), _mm_loadu_ps (gain.data())), injection));
+    _mm_store_ps (written.data() + 4,
+                  _mm_add_ps (_mm_mul_ps (_mm_mul_ps (hHigh, scale), _mm_loadu_ps (gain.data() + 4)), injection));
 
     for (std::size_t j = 0; j < numLines; ++j)
     {
-        const auto pos = static_cast<std::size_t> (positions[j]);
-        delayLines[j][pos] = h[j] * 0.35355338f * gain[j] + injection[j];
-        positions[j] = effects_detail::nextPosition (pos, delayLines[j].size());
+        *slot[j] = written[j];
+        positions[j] = effects_detail::nextPosition (static_cast<std::size_t> (positions[j]), lineLengths[j]);
     }
 
+    const float wL = _mm_cvtss_f32 (w);
+    const float wR = _mm_cvtss_f32 (_mm_shuffle_ps (w, w, _MM_SHUFFLE (1, 1, 1, 1)));
     return { yL + 0.35f * wet * wL, yR + 0.35f * wet * wR };
 }
 

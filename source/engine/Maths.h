@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /** The one home of every transcendental function that the audio path uses:
     the engine, the effects chain, the block driver and the parameters'
     conversions call these and never the C library's versions.
@@ -85,6 +89,15 @@ inline double roundToInteger (double x) noexcept
 /** 2^n for -1022 <= n <= 1023. */
 inline double powerOfTwo (int n) noexcept { return fromBits (static_cast<std::uint64_t> (n + 1023) << 52); }
 
+/** The constants of a kernel for lane type T, read as k[i] from the
+    kernel's table of scalars. Scalar code gets the scalars themselves;
+    the two-lane forms (below) read them as pairs. */
+template <typename T, const auto& scalars>
+struct Constants
+{
+    constexpr double operator[] (std::size_t i) const noexcept { return scalars[i]; }
+};
+
 /** A value as an unevaluated sum hi + lo, |lo| well below ulp (hi). */
 struct DoubleDouble
 {
@@ -117,18 +130,28 @@ constexpr double invLn2 = 0x1.71547652b82fep0;
 
 /** e^(hi + lo - k ln 2) for k = hi / ln 2 rounded, the reduction carried in
     two parts and e^r from a Remez rational form (the classic one of fdlibm). */
+inline constexpr double expConstants[] = { ln2Hi,
+                                           ln2Lo,
+                                           0x1.555555555553ep-3,
+                                           -0x1.6c16c16bebd93p-9,
+                                           0x1.1566aaf25de2cp-14,
+                                           -0x1.bbd41c5d26bf1p-20,
+                                           0x1.6376972bea4d0p-25,
+                                           1.0,
+                                           2.0 };
+
 template <typename T>
 T expOfReduced (T hi, T lo, T k) noexcept
 {
-    const T reducedHi = hi - k * ln2Hi; // exact
-    const T reducedLo = k * ln2Lo - lo;
+    const Constants<T, expConstants> e;
+    const auto p1 = e[2], p2 = e[3], p3 = e[4], p4 = e[5], p5 = e[6], one = e[7], two = e[8];
+    const T reducedHi = hi - k * e[0]; // exact
+    const T reducedLo = k * e[1] - lo;
     const T r = reducedHi - reducedLo;
 
-    constexpr double p1 = 0x1.555555555553ep-3, p2 = -0x1.6c16c16bebd93p-9, p3 = 0x1.1566aaf25de2cp-14,
-                     p4 = -0x1.bbd41c5d26bf1p-20, p5 = 0x1.6376972bea4d0p-25;
     const T t = r * r;
     const T c = r - t * (p1 + t * (p2 + t * (p3 + t * (p4 + t * p5))));
-    return 1.0 - ((reducedLo - (r * c) / (2.0 - c)) - reducedHi);
+    return one - ((reducedLo - (r * c) / (two - c)) - reducedHi);
 }
 
 /** e^(hi + lo) for |lo| <= ulp (hi) / 2, within 1 ulp. */
@@ -237,29 +260,46 @@ inline Reduced reduceByHalfPi (double x) noexcept
 }
 
 /** sin (x + y) for |x| <= pi/4, |y| <= ulp (x) / 2 (fdlibm's kernel). */
+inline constexpr double sinConstants[] = { -0x1.5555555555549p-3,
+                                           0x1.111111110f8a6p-7,
+                                           -0x1.a01a019c161d5p-13,
+                                           0x1.71de357b1fe7dp-19,
+                                           -0x1.ae5e68a2b9cebp-26,
+                                           0x1.5d93a5acfd57cp-33,
+                                           0.5 };
+
 template <typename T>
 T sinKernel (T x, T y) noexcept
 {
-    constexpr double s1 = -0x1.5555555555549p-3, s2 = 0x1.111111110f8a6p-7, s3 = -0x1.a01a019c161d5p-13,
-                     s4 = 0x1.71de357b1fe7dp-19, s5 = -0x1.ae5e68a2b9cebp-26, s6 = 0x1.5d93a5acfd57cp-33;
+    const Constants<T, sinConstants> k;
+    const auto s1 = k[0], s2 = k[1], s3 = k[2], s4 = k[3], s5 = k[4], s6 = k[5], half = k[6];
     const T z = x * x;
     const T v = z * x;
     const T r = s2 + z * (s3 + z * (s4 + z * (s5 + z * s6)));
-    return x - ((z * (0.5 * y - v * r) - y) - v * s1);
+    return x - ((z * (half * y - v * r) - y) - v * s1);
 }
 
 /** cos (x + y) for |x| <= pi/4, |y| <= ulp (x) / 2 (fdlibm's kernel). */
+inline constexpr double cosConstants[] = { 0x1.555555555554cp-5,
+                                           -0x1.6c16c16c15177p-10,
+                                           0x1.a01a019cb159p-16,
+                                           -0x1.27e4f809c52adp-22,
+                                           0x1.1ee9ebdb4b1c4p-29,
+                                           -0x1.8fae9be8838d4p-37,
+                                           0.5,
+                                           1.0 };
+
 template <typename T>
 T cosKernel (T x, T y) noexcept
 {
-    constexpr double c1 = 0x1.555555555554cp-5, c2 = -0x1.6c16c16c15177p-10, c3 = 0x1.a01a019cb159p-16,
-                     c4 = -0x1.27e4f809c52adp-22, c5 = 0x1.1ee9ebdb4b1c4p-29, c6 = -0x1.8fae9be8838d4p-37;
+    const Constants<T, cosConstants> k;
+    const auto c1 = k[0], c2 = k[1], c3 = k[2], c4 = k[3], c5 = k[4], c6 = k[5], half = k[6], unit = k[7];
     const T z = x * x;
     const T w = z * z;
     const T r = z * (c1 + z * (c2 + z * c3)) + w * w * (c4 + z * (c5 + z * c6));
-    const T halfZ = 0.5 * z;
-    const T one = 1.0 - halfZ;
-    return one + (((1.0 - one) - halfZ) + (z * r - x * y));
+    const T halfZ = half * z;
+    const T one = unit - halfZ;
+    return one + (((unit - one) - halfZ) + (z * r - x * y));
 }
 
 inline bool isFinite (double x) noexcept { return exponentOf (x) != 0x7ff; }
@@ -383,18 +423,22 @@ namespace detail
 {
 /** tanh x for 0 < |x| < 0.0625: x (1 - z/3 + 2z^2/15 - 17z^3/315 + 62z^4/2835),
     z = x^2. (At -0 it would give +0; the callers keep zeros as they are.) */
+inline constexpr double tanhConstants[] = { -1.0 / 3.0, 2.0 / 15.0, -17.0 / 315.0, 62.0 / 2835.0, 1.0, 2.0 };
+
 template <typename T>
 T tanhSmall (T x) noexcept
 {
+    const Constants<T, tanhConstants> k;
     const T z = x * x;
-    return x + x * (z * (-1.0 / 3.0 + z * (2.0 / 15.0 + z * (-17.0 / 315.0 + z * (62.0 / 2835.0)))));
+    return x + x * (z * (k[0] + z * (k[1] + z * (k[2] + z * k[3]))));
 }
 
 /** tanh m for 0.0625 <= m < 10 from e^(2m). */
 template <typename T>
 T tanhFromExp (T expOfTwice) noexcept
 {
-    return 1.0 - 2.0 / (expOfTwice + 1.0);
+    const Constants<T, tanhConstants> k;
+    return k[4] - k[5] / (expOfTwice + k[4]);
 }
 } // namespace detail
 
@@ -419,7 +463,7 @@ inline float tanh (float x) noexcept
 using Pair = std::array<double, 2>;
 using FloatPair = std::array<float, 2>;
 
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2__)
 namespace detail
 {
 using Double2 = double __attribute__ ((vector_size (16)));
@@ -429,65 +473,104 @@ using Mask2 = decltype (Double2 {} < Double2 {}); // 64-bit lanes, all ones wher
 // Inlined into the frame loop, where their work overlaps with the stages'.
 #define TARV_MATHS_INLINE [[gnu::always_inline]] inline
 
+// The lane tests and the quadrant's masks are SSE2 instructions written
+// out: SSE2 has no 64-bit integer compare, and the compiler would move
+// each lane through a general register to make one.
 namespace detail
 {
+inline __m128i bitsOf (Double2 x) noexcept { return _mm_castpd_si128 (x); }
+inline Double2 fromBits (__m128i bits) noexcept { return _mm_castsi128_pd (bits); }
 
-inline Mask2 bitsOf (Double2 x) noexcept
+/** |x|, for signBit a pair of -0.0. */
+inline Double2 magnitudeOf (Double2 x, Double2 signBit) noexcept { return _mm_andnot_pd (signBit, x); }
+inline bool both (Mask2 m) noexcept { return _mm_movemask_pd (_mm_castsi128_pd (__m128i (m))) == 3; }
+inline bool either (Mask2 m) noexcept { return _mm_movemask_pd (_mm_castsi128_pd (__m128i (m))) != 0; }
+template <std::size_t N>
+struct alignas (16) PairTable
 {
-    Mask2 bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
+    double lanes[N][2];
+};
+
+template <std::size_t N>
+constexpr PairTable<N> duplicated (const double (&scalars)[N]) noexcept
+{
+    PairTable<N> table {};
+    for (std::size_t i = 0; i < N; ++i)
+        table.lanes[i][0] = table.lanes[i][1] = scalars[i];
+    return table;
 }
 
-inline Double2 fromBits (Mask2 bits) noexcept
-{
-    Double2 x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
+template <const auto& scalars>
+inline constexpr auto pairTable = duplicated (scalars);
 
-inline Double2 magnitudeOf (Double2 x) noexcept { return fromBits (bitsOf (x) & 0x7fffffffffffffffll); }
-inline bool both (Mask2 m) noexcept { return (m[0] & m[1]) != 0; }
-inline bool either (Mask2 m) noexcept { return (m[0] | m[1]) != 0; }
-inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept
+/** The two-lane kernels read their constants as pairs from a table, through
+    a pointer the compiler cannot follow: knowing the values, GCC would
+    rebuild each pair from its scalar with a load and a shuffle, where a
+    pair in memory is an operand at no cost. */
+template <const auto& scalars>
+struct Constants<Double2, scalars>
 {
-    return fromBits ((m & bitsOf (a)) | (~m & bitsOf (b)));
+    const double* lanes = &pairTable<scalars>.lanes[0][0];
+    Constants() noexcept { asm("" : "+r"(lanes)); }
+    Double2 operator[] (std::size_t i) const noexcept { return _mm_load_pd (lanes + 2 * i); }
+};
+
+/** a where the mask's lane is all ones, b where it is zero; the mask is a
+    lane comparison's or one of 64-bit integers. */
+template <typename Mask>
+Double2 select (Mask m, Double2 a, Double2 b) noexcept
+{
+    const __m128d mask = _mm_castsi128_pd (__m128i (m));
+    return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
 }
 inline Pair toPair (Double2 x) noexcept { return { x[0], x[1] }; }
+
+// The two-lane forms' own constants: the sign bit, the lane tests' bounds
+// and the reductions' factors, as the scalar functions have them.
+inline constexpr double sinPairConstants[] = { -0.0, 0x1p-26, 0x1p19, invPio2, 0x1.8p52, pio2_1, pio2_1t, 0x1p-15 };
+inline constexpr double tanPairConstants[] = { -0.0, 0x1p-27, 0x1.921fb54442d18p-1 };
+// The last is the shifter less 1023: steps of one inside its binade, so
+// its bits are the shifter's less the exponent bias.
+inline constexpr double tanhPairConstants[] = { -0.0, 0.0625, 10.0, 2.0, invLn2, 0x1.8p52, 0x1.8p52 - 1023.0 };
 } // namespace detail
 
 /** sin of each lane: the bits of sin (x[0]) and sin (x[1]). */
 TARV_MATHS_INLINE Pair sin (const Pair& x) noexcept
 {
     using namespace detail;
+    const Constants<Double2, sinPairConstants> c;
+    const Double2 signBit = c[0], shifter = c[4];
     const Double2 v { x[0], x[1] };
-    const Double2 magnitude = magnitudeOf (v);
+    const Double2 magnitude = magnitudeOf (v, signBit);
     // Tiny, huge and non-finite lanes take the scalar path.
-    if (! both ((magnitude >= 0x1p-26) & (magnitude < 0x1p19)))
+    if (! both ((magnitude >= c[1]) & (magnitude < c[2])))
         return { sin (x[0]), sin (x[1]) };
-    constexpr double shifter = 0x1.8p52;
-    const Double2 shifted = v * invPio2 + shifter;
+    const Double2 shifted = v * c[3] + shifter;
     const Double2 n = shifted - shifter;
-    const Double2 r = v - n * pio2_1;
-    const Double2 w = n * pio2_1t;
+    const Double2 r = v - n * c[5];
+    const Double2 w = n * c[6];
     const Double2 hi = r - w;
     // Where the reduction cancels deeply, the scalar path refines it.
-    if (either (magnitudeOf (hi) < magnitude * 0x1p-15))
+    if (either (magnitudeOf (hi, signBit) < magnitude * c[7]))
         return { sin (x[0]), sin (x[1]) };
     const Double2 lo = (r - hi) - w;
-    const Mask2 quadrant = bitsOf (shifted);
-    const Double2 value = select ((quadrant & 1) != 0, cosKernel (hi, lo), sinKernel (hi, lo));
-    const Mask2 negate = (quadrant & 2) != 0;
-    return toPair (fromBits (bitsOf (value) ^ (negate & bitsOf (Double2 { -0.0, -0.0 }))));
+    // The quadrant is the low bits of the shifted sum: bit 0 picks the
+    // cosine, bit 1 the sign.
+    const __m128i quadrant = bitsOf (shifted);
+    const __m128i odd = _mm_sub_epi64 (_mm_setzero_si128(), _mm_and_si128 (quadrant, _mm_set1_epi64x (1)));
+    const Double2 value = select (odd, cosKernel (hi, lo), sinKernel (hi, lo));
+    const __m128i sign = _mm_slli_epi64 (_mm_srli_epi64 (quadrant, 1), 63);
+    return toPair (_mm_xor_pd (value, fromBits (sign)));
 }
 
 /** tan of each lane: the bits of tan (x[0]) and tan (x[1]). */
 TARV_MATHS_INLINE Pair tan (const Pair& x) noexcept
 {
     using namespace detail;
+    const Constants<Double2, tanPairConstants> c;
     const Double2 v { x[0], x[1] };
-    const Double2 magnitude = magnitudeOf (v);
-    if (! both ((magnitude >= 0x1p-27) & (magnitude <= 0x1.921fb54442d18p-1)))
+    const Double2 magnitude = magnitudeOf (v, c[0]);
+    if (! both ((magnitude >= c[1]) & (magnitude <= c[2])))
         return { tan (x[0]), tan (x[1]) };
     const Double2 zero {};
     return toPair (sinKernel (v, zero) / cosKernel (v, zero));
@@ -497,23 +580,29 @@ TARV_MATHS_INLINE Pair tan (const Pair& x) noexcept
 TARV_MATHS_INLINE FloatPair tanh (const FloatPair& x) noexcept
 {
     using namespace detail;
+    const Constants<Double2, tanhPairConstants> c;
+    const Double2 signBit = c[0], shifter = c[5];
     const Double2 v { static_cast<double> (x[0]), static_cast<double> (x[1]) };
-    const Double2 magnitude = magnitudeOf (v);
-    const Mask2 small = magnitude < 0.0625, inRange = magnitude < 10.0;
+    const Double2 magnitude = magnitudeOf (v, signBit);
+    const Mask2 small = magnitude < c[1], inRange = magnitude < c[2];
     if (! both (inRange))
         return { tanh (x[0]), tanh (x[1]) };
 
     // e^(2m) without its range checks, which no lane below 10 needs.
-    constexpr double shifter = 0x1.8p52;
-    const Double2 twice = 2.0 * magnitude;
-    const Double2 shifted = twice * invLn2 + shifter;
+    const Double2 twice = c[3] * magnitude;
+    const Double2 shifted = twice * c[4] + shifter;
     const Double2 k = shifted - shifter;
     const Double2 zero {};
-    const Double2 scale = fromBits ((bitsOf (shifted) - bitsOf (Double2 { shifter, shifter }) + 1023) << 52);
+    // 2^k from k's bits in the shifted sum, as powerOfTwo() builds it.
+    const __m128i exponent = _mm_sub_epi64 (bitsOf (shifted), bitsOf (c[6]));
+    const Double2 scale = fromBits (_mm_slli_epi64 (exponent, 52));
     const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
-    const Double2 large = fromBits (bitsOf (t) | (bitsOf (v) & static_cast<long long> (0x8000000000000000ull)));
+    const Double2 large = _mm_or_pd (t, _mm_and_pd (v, signBit));
     const Double2 value = select (small, select (v == 0.0, v, tanhSmall (v)), large);
-    return { static_cast<float> (value[0]), static_cast<float> (value[1]) };
+    const __m128 rounded = _mm_cvtpd_ps (value); // each lane as static_cast<float> rounds it
+    FloatPair result;
+    std::memcpy (result.data(), &rounded, sizeof result);
+    return result;
 }
 #else
 inline Pair sin (const Pair& x) noexcept { return { sin (x[0]), sin (x[1]) }; }

@@ -82,9 +82,8 @@ inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noex
 
     const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });
     left[write] = fedBack[0];
-    frame[0] = xL + 0.5f * wet * dL;
     right[write] = fedBack[1];
-    frame[1] = xR + 0.5f * wet * dR;
+    effects_detail::storeFrame (frame, xL + 0.5f * wet * dL, xR + 0.5f * wet * dR);
 
     writePosition = effects_detail::nextPosition (write, leftLength);
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace tarv
 {
@@ -75,21 +78,30 @@ inline void StateVariableFilter::process (std::array<float, 2>& frame, float cut
     const float highWeight = mix[1];
     const float bandWeight = mix[2];
 
-    auto& svfBand = integrators.band;
-    auto& svfLow = integrators.low;
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        const double xd = frame[c];
-        const double e = xd - svfLow[c];
-        const double band = a1 * svfBand[c] + a2 * e;
-        const double low = svfLow[c] + a2 * svfBand[c] + a3 * e;
-        svfBand[c] = 2.0 * band - svfBand[c];
-        svfLow[c] = 2.0 * low - svfLow[c];
-        const double high = xd - damping * band - low;
-        // Crossfade of the three responses in double, rounded to float once.
-        frame[c] = static_cast<float> (lowWeight * (xd + lowFade * (low - xd)) + highWeight * high
-                                       + bandWeight * (damping * band));
-    }
+    // The two channels side by side, one SSE2 lane each.
+    __m128 input = _mm_setzero_ps();
+    std::memcpy (&input, frame.data(), sizeof frame);
+    const __m128d xd = _mm_cvtps_pd (input);
+    const __m128d bandBefore = _mm_loadu_pd (integrators.band.data());
+    const __m128d lowBefore = _mm_loadu_pd (integrators.low.data());
+    const __m128d two = _mm_set1_pd (2.0);
+
+    const __m128d e = _mm_sub_pd (xd, lowBefore);
+    const __m128d band = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (a1), bandBefore), _mm_mul_pd (_mm_set1_pd (a2), e));
+    const __m128d low = _mm_add_pd (_mm_add_pd (lowBefore, _mm_mul_pd (_mm_set1_pd (a2), bandBefore)),
+                                    _mm_mul_pd (_mm_set1_pd (a3), e));
+    _mm_storeu_pd (integrators.band.data(), _mm_sub_pd (_mm_mul_pd (two, band), bandBefore));
+    _mm_storeu_pd (integrators.low.data(), _mm_sub_pd (_mm_mul_pd (two, low), lowBefore));
+    const __m128d dampedBand = _mm_mul_pd (_mm_set1_pd (damping), band);
+    const __m128d high = _mm_sub_pd (_mm_sub_pd (xd, dampedBand), low);
+
+    // Crossfade of the three responses in double, rounded to float once.
+    const __m128d faded = _mm_add_pd (xd, _mm_mul_pd (_mm_set1_pd (lowFade), _mm_sub_pd (low, xd)));
+    const __m128d mixed = _mm_add_pd (
+        _mm_add_pd (_mm_mul_pd (_mm_set1_pd (lowWeight), faded), _mm_mul_pd (_mm_set1_pd (highWeight), high)),
+        _mm_mul_pd (_mm_set1_pd (bandWeight), dampedBand));
+    const __m128 out = _mm_cvtpd_ps (mixed);
+    std::memcpy (frame.data(), &out, sizeof frame);
 }
 
 } // namespace tarv

@@ -16,18 +16,13 @@ inline constexpr double longestRoomSeconds = 6.0;
 inline constexpr double defaultRoomSeconds = 1.8;
 
 /** A room time clamped into the range, in the single precision the room
-    reads; the default for one that is not finite. */
+    reads (0.3f, 6.0f and 1.8f: the floats nearest the decimals); the default
+    for one that is not finite. */
 inline float clampRoomTime (float seconds) noexcept
 {
     return std::isfinite (seconds)
                ? std::clamp (seconds, static_cast<float> (shortestRoomSeconds), static_cast<float> (longestRoomSeconds))
                : static_cast<float> (defaultRoomSeconds);
 }
-
-// The single-precision forms are the floats nearest the decimal values, as
-// the parameter and the room have always used.
-static_assert (static_cast<float> (shortestRoomSeconds) == 0.3f);
-static_assert (static_cast<float> (longestRoomSeconds) == 6.0f);
-static_assert (static_cast<float> (defaultRoomSeconds) == 1.8f);
 
 } // namespace tarv

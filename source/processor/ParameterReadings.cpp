@@ -2,6 +2,7 @@
 
 #include "../engine/Maths.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tarv::reading
@@ -9,7 +10,7 @@ namespace tarv::reading
 
 int choiceIndex (float raw) noexcept
 {
-    if (! (raw == raw))
+    if (std::isnan (raw))
         return 0;
     if (raw >= 2147483520.0f)
         return std::numeric_limits<int>::max();

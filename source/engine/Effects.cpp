@@ -1,6 +1,7 @@
 #include "Effects.h"
 #include "EffectsDetail.h"
 #include "Maths.h"
+#include "RoomTime.h"
 #include "Tempo.h"
 
 #include <algorithm>
@@ -54,8 +55,7 @@ void Effects::reset()
 void Effects::beginBlock (const Settings& settings) noexcept
 {
     bool moved = chain.controls.setTargets (settings);
-    moved |=
-        chain.room.setDecayTime (std::isfinite (settings.roomTime) ? std::clamp (settings.roomTime, 0.3f, 6.0f) : 1.8f);
+    moved |= chain.room.setDecayTime (clampRoomTime (settings.roomTime));
 
     chain.delay.setTempo (clampTempo (settings.bpm));
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RoomTime.h"
+#include "Tempo.h"
+
 namespace tarv
 {
 
@@ -8,7 +11,7 @@ namespace tarv
 struct Settings
 {
     bool capture = false;
-    double bpm = 120.0;
+    double bpm = defaultBpm;
     double initialBeats = 1.0;
     double minimumBeats = 0.0625;
     double sweepBeats = 8.0;
@@ -23,7 +26,7 @@ struct Settings
     float roomMix = 0.0f;
     int filterMode = 0; // 0 low-pass, 1 high-pass, 2 band-pass
     float resonance = 0.0f;
-    float roomTime = 1.8f;
+    float roomTime = static_cast<float> (defaultRoomSeconds);
     float roomTone = 0.5f;
     bool manualMode = false;
     float tighten = 0.0f;

@@ -1,46 +1,27 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 #include <array>
+#include <cstddef>
+#include <utility>
 
 namespace tarv
 {
 
-/** The parameters in host order. The string IDs key hosts' automation and
-    saved projects, so they never change. */
-enum class Param
+namespace detail
 {
-    capture,
-    initialLength, // "start": the loop's length when captured
-    minimumLength, // "end": the shortest length tightening reaches
-    sweep,
-    mix,
-    crush,
-    output,
-    followHostTempo, // "host"
-    tempo,
-    cutoff,
-    drive,
-    chorus,
-    phaser,
-    delay,
-    roomMix, // "room"
-    manualMode,
-    tighten,
-    decay,
-    filterMode,
-    resonance,
-    roomTime,
-    roomTone
-};
+template <std::size_t... i>
+constexpr std::array<const char*, sizeof...(i)> idsOfTable (std::index_sequence<i...>)
+{
+    return { parameterTable[i].id... };
+}
+} // namespace detail
 
-inline constexpr std::array<const char*, 22> parameterIds {
-    "capture", "start",  "end",        "sweep",     "mix",      "crush",   "output", "host",
-    "tempo",   "cutoff", "drive",      "chorus",    "phaser",   "delay",   "room",   "manualMode",
-    "tighten", "decay",  "filterMode", "resonance", "roomTime", "roomTone"
-};
+/** The string IDs in host order, as the parameter table declares them. */
+inline constexpr std::array<const char*, numParameters> parameterIds =
+    detail::idsOfTable (std::make_index_sequence<numParameters> {});
 
-inline constexpr int numParameters = static_cast<int> (parameterIds.size());
-
-constexpr const char* idOf (Param p) { return parameterIds[static_cast<std::size_t> (p)]; }
+constexpr const char* idOf (Param p) { return specOf (p).id; }
 
 } // namespace tarv

@@ -1,22 +1,11 @@
 #include "TarvProcessor.h"
 
 #include "../editor/TarvEditor.h"
-#include "../engine/Maths.h"
 #include "../engine/SampleRates.h"
 #include "../engine/Tempo.h"
 
 #include <cmath>
 #include <limits>
-
-namespace
-{
-/** A note-length choice index i becomes 4 / 2^i beats. */
-double noteLengthBeats (int choiceIndex) noexcept
-{
-    const int i = juce::jlimit (0, 7, choiceIndex);
-    return 4.0 / static_cast<double> (1 << i);
-}
-} // namespace
 
 TarvProcessor::TarvProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -75,53 +64,23 @@ void TarvProcessor::publish (float loopMs, float tempo) noexcept
 
 tarv::Settings TarvProcessor::readSettings() noexcept
 {
-    const auto& loop = values.loop;
-    tarv::Settings s;
+    auto s = values.settings();
 
     // Capture re-arm: after a reset "capture" must be seen off before it can start a loop.
-    if (loop.capture.isOn())
-    {
+    if (s.capture)
         s.capture = ! captureBlocked;
-    }
     else
-    {
         captureBlocked = false;
-        s.capture = false;
-    }
 
-    s.bpm = resolveTempo();
-    s.initialBeats = noteLengthBeats (loop.initialLength.index());
-    s.minimumBeats = noteLengthBeats (loop.minimumLength.index());
-    s.sweepBeats = static_cast<double> (loop.sweepBeats.get());
-    s.manualMode = loop.manualMode.isOn();
-    s.tighten = loop.tightenPercent.get() / 100.0f;
-    s.decay = loop.decayPercent.get() / 100.0f;
-
-    s.mix = values.output.mix.get();
-    s.crush = values.output.crush.get();
-    const float outputDb = values.output.gainDb.get();
-    s.outputGain = outputDb > -100.0f ? tarv::maths::pow (10.0f, outputDb * 0.05f) : 0.0f;
-
-    s.cutoffHz = values.filter.cutoffHz.get();
-    s.filterMode = values.filter.mode.index();
-    s.resonance = values.filter.resonance.get();
-
-    s.drive = values.effects.drive.get();
-    s.chorus = values.effects.chorus.get();
-    s.phaser = values.effects.phaser.get();
-    s.delay = values.effects.delay.get();
-
-    s.roomMix = values.room.mix.get();
-    s.roomTime = values.room.time.get();
-    s.roomTone = values.room.tone.get();
+    s.bpm = resolveTempo (s.bpm);
     return s;
 }
 
-double TarvProcessor::resolveTempo() noexcept
+double TarvProcessor::resolveTempo (double manualBpm) noexcept
 {
-    double bpm = static_cast<double> (values.tempo.manualBpm.get());
+    double bpm = manualBpm;
 
-    if (values.tempo.followHost.isOn())
+    if (values.isOn (tarv::Param::followHostTempo))
         if (auto* hostPlayHead = getPlayHead())
             if (const auto position = hostPlayHead->getPosition())
                 if (const auto hostBpm = position->getBpm())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../engine/Engine.h"
+#include "../engine/Tempo.h"
 #include "ParameterIds.h"
 #include "ParameterReferences.h"
 
@@ -71,12 +72,12 @@ private:
     bool captureBlocked = true;
     juce::AudioProcessorValueTreeState parameters;
     const tarv::ParameterReferences values { parameters };
-    std::atomic<float> currentTempo { 120.0f };
+    std::atomic<float> currentTempo { static_cast<float> (tarv::defaultBpm) };
     std::atomic<float> currentLoopMs { 0.0f };
     std::atomic<float> storedUiScale { 0.9f };
 
     tarv::Settings readSettings() noexcept;
-    double resolveTempo() noexcept;
+    double resolveTempo (double manualBpm) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvProcessor)
 };

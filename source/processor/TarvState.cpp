@@ -1,12 +1,9 @@
 #include "StateReader.h"
 #include "TarvProcessor.h"
 
-#include "../engine/Tempo.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace
@@ -83,44 +80,6 @@ void keepParametersThatNoChildCarries (juce::ValueTree& state, juce::AudioProces
             appendParam (state, id, static_cast<double> (parameters.getRawParameterValue (id)->load()));
 }
 
-/** The value in a parameter's range that the block driver and the engine
-    treat as they treat a NaN raw value, so that saving and restoring it
-    plays the same. The output level is the one exception: NaN decibels
-    mute, which no level in the range does, so it gets the quietest. */
-double valueInPlaceOfNan (tarv::Param param)
-{
-    using tarv::Param;
-
-    switch (param)
-    {
-        // Switches read NaN as off, choices as their first entry.
-        case Param::capture:
-        case Param::followHostTempo:
-        case Param::manualMode:
-        case Param::initialLength:
-        case Param::minimumLength:
-        case Param::filterMode: return 0.0;
-        // Amounts clamp NaN to none.
-        case Param::crush:
-        case Param::drive:
-        case Param::chorus:
-        case Param::phaser:
-        case Param::delay:
-        case Param::roomMix:
-        case Param::tighten:
-        case Param::resonance: return 0.0;
-        case Param::sweep: return 8.0;
-        case Param::mix: return 1.0;
-        case Param::output: return -24.0;
-        case Param::tempo: return tarv::clampTempo (std::numeric_limits<double>::quiet_NaN());
-        case Param::cutoff: return 20000.0;
-        case Param::decay: return 100.0;
-        case Param::roomTime: return 1.8;
-        case Param::roomTone: return 0.5;
-    }
-    return 0.0;
-}
-
 /** The parameters clamp any number into their range except NaN, which
     passes through snapping and clamping and would reach the audio thread.
     A "nan" text counts as 0, like any other text that is not a number. A
@@ -139,7 +98,7 @@ void replaceNanValues (juce::ValueTree& state)
         {
             if (carries (child, tarv::parameterIds[i]))
             {
-                const auto replacement = value->isString() ? 0.0 : valueInPlaceOfNan (static_cast<tarv::Param> (i));
+                const auto replacement = value->isString() ? 0.0 : tarv::parameterTable[i].inPlaceOfNan;
                 child.setProperty (valueKey, replacement, nullptr);
                 break;
             }

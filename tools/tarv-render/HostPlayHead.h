@@ -1,11 +1,17 @@
 #pragma once
 
+#include "engine/Tempo.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
 
 namespace tarv::render
 {
+
+/** The tempo the host reports until a score says otherwise: the plug-in's
+    own default, so that a render keeps its tempo whether "host" is on or off. */
+inline constexpr double defaultHostBpm = defaultBpm;
 
 /** The transport of an offline host: always playing, 4/4, at the sample
     position of the current block, with a tempo or (like some hosts) none. */
@@ -41,7 +47,7 @@ public:
     }
 
 private:
-    std::optional<double> bpm = 120.0;
+    std::optional<double> bpm = defaultHostBpm;
     juce::int64 samples = 0;
     double seconds = 0.0;
     double quarterNotes = 0.0;

@@ -1,5 +1,6 @@
 #include "ParameterValues.h"
 
+#include "HostPlayHead.h"
 #include "NearMiss.h"
 #include "RenderError.h"
 #include "Score.h"
@@ -122,7 +123,7 @@ juce::String describeParameters (juce::AudioProcessorValueTreeState& parameters)
              << values << " (default " << plainValueToText (*parameter, defaultPlain) << ")\n";
     }
     text << juce::String ("tempo-host").paddedRight (' ', 12) << juce::String ("Host tempo").paddedRight (' ', 22)
-         << "BPM reported by the host, or none (default 120)\n";
+         << "BPM reported by the host, or none (default " << number (defaultHostBpm) << ")\n";
     return text;
 }
 

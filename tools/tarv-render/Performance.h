@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostPlayHead.h"
 #include "Score.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,9 +24,6 @@ struct Cue
 
 /** The score's name for the tempo that the host reports. */
 inline constexpr const char* hostTempoTarget = "tempo-host";
-
-/** The tempo a host reports until the score says otherwise. */
-inline constexpr double defaultHostBpm = 120.0;
 
 /** Checks every entry against the processor's parameters and places it at a
     sample of the given rate, in time order (entries at the same sample keep

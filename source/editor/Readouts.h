@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../engine/Tempo.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** What the editor paints that follows a value: the tighten heading, the
@@ -17,7 +19,7 @@ struct Inputs
     int initialLengthIndex = 0; // note-length choice: 4 / 2^i beats
     int minimumLengthIndex = 0;
     float loopMs = 0.0f; // 0 while no loop plays
-    float tempo = 120.0f;
+    float tempo = static_cast<float> (defaultBpm);
 };
 
 struct Frame

@@ -478,7 +478,7 @@ std::vector<BlobCase> unreadableBlobs()
     std::vector<BlobCase> cases;
     cases.push_back ({ "an empty blob", {} });
     cases.push_back ({ "the 8-byte header alone", juce::MemoryBlock (goodBytes, 8) });
-    cases.push_back ({ "a wrong magic number", envelope (stateText (projectValues), 0x21324357) });
+    cases.push_back ({ "a wrong magic number", envelope (stateText (projectValues), tarv::stateBlobMagic + 1) });
     auto zeroLength = good;
     setLengthField (zeroLength, 0);
     cases.push_back ({ "a length field of 0", zeroLength });

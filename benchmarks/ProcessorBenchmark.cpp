@@ -48,7 +48,7 @@ void processBlockEveryEffect (benchmark::State& state)
     rig.play (2.0);
     rig.set ("capture", 1.0f); // off since the reset, so this press captures
     rig.play (0.5);
-    if (! rig.processor.engine().state().looping)
+    if (rig.processor.publishedLoopMs() == 0.0f) // 0 while no loop plays
         state.SkipWithError ("no loop plays");
     timeBlocks (state, rig);
 }

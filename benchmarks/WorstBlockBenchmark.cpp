@@ -124,7 +124,7 @@ private:
             timed (event, 4);
             return;
         }
-        for (int i = 0; i < seconds (0.05) && processor.engine().state().looping; ++i)
+        for (int i = 0; i < seconds (0.05) && processor.publishedLoopMs() > 0.0f; ++i)
             timed (event, 1);
         timed (event, 2);
     }

@@ -8,8 +8,8 @@
 #                its release apart from the test build)
 #   -- ...       more options for CMake's configure step
 #
-# JUCE 7.0.12 comes from TARV_JUCE_DIR (environment), or ../shared/juce-7.0.12
-# beside the checkout.
+# JUCE 7.0.12 is found as scripts/juce712.sh says (TARV_JUCE_DIR, or the copy
+# beside the checkout).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -2,8 +2,9 @@
 # Installs the Debian packages that building and testing TARV need, when
 # they are missing. Safe to run again: it installs nothing that is present.
 #
-# Usage: install-deps.sh [--tests] [--ardour]
+# Usage: install-deps.sh [--format] [--tests] [--ardour] [--release]
 #   (none)    what building the plug-in and the standalone app needs
+#   --format  and clang-format, for scripts/format.sh
 #   --tests   and what the test suites need
 #   --ardour  and Ardour, for the test stage that round-trips a session
 #   --release and what scripts/package.sh needs to pack the release
@@ -34,6 +35,10 @@ packages=(
 
 for group in "$@"; do
     case "$group" in
+        --format)
+            # The version the files are formatted with (scripts/format.sh).
+            packages+=(clang-format-14)
+            ;;
         --tests)
             packages+=(
                 googletest libgtest-dev libgmock-dev libbenchmark-dev

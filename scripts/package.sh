@@ -6,8 +6,8 @@
 #   ardyx-tarv-<version>-linux-x86_64.tar.gz    the portable Linux archive
 #   SHA256SUMS
 # The version is the CMake project's. Every binary is built against JUCE
-# 7.0.12, the framework whose identity hosts are meant to see: from
-# TARV_JUCE_DIR or ../shared/juce-7.0.12.
+# 7.0.12, the framework whose identity hosts are meant to see, found as
+# scripts/juce712.sh says.
 #
 # The artefacts are reproducible: every time stamp is the last commit's
 # (SOURCE_DATE_EPOCH), the binaries hold no path of the machine that built

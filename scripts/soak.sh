@@ -10,9 +10,11 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 
+# TARV_JOBS caps the parallel build jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
 build_dir=build/tests
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j "$(nproc)" --target tarv_stress_tests
+cmake --build "$build_dir" -j "$jobs" --target tarv_stress_tests
 
 export TARV_SOAK_MINUTES="${TARV_SOAK_MINUTES:-30}"
 export TARV_SOAK_SEED="${TARV_SOAK_SEED:-$(date +%Y%m%d)}"

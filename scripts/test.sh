@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
-# Builds every test suite and runs them all, then builds them again with
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang) and runs them all
-# once more, the bounded fuzz runs included, and finally builds the
-# concurrency suite with ThreadSanitizer and runs it. With JUCE 7.0.12
-# beside the checkout it also builds and tests the Windows module and the
+# Checks that every C++ file is formatted, then builds every test suite and
+# runs them all, then builds them again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang) and runs them all once more, the
+# bounded fuzz runs included, and finally builds the concurrency suite with
+# ThreadSanitizer and runs it. With JUCE 7.0.12 (scripts/juce712.sh) it also
+# builds and tests against that framework, the Windows module and the
 # release packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/install-deps.sh --tests
-
-# TARV_JOBS caps the parallel jobs (default: every core).
-jobs=${TARV_JOBS:-$(nproc)}
 
 # Each stage's wall time, to keep the whole run inside CI's budget.
 stage_start=$SECONDS
@@ -19,6 +15,23 @@ stage_done() {
     echo "== $1 took $((SECONDS - stage_start)) s"
     stage_start=$SECONDS
 }
+
+# The format check first: it needs only clang-format and takes seconds, so
+# an unformatted file fails the run before any build starts.
+bash scripts/install-deps.sh --format
+bash scripts/format.sh --check
+stage_done "format check"
+
+bash scripts/install-deps.sh --tests
+
+# TARV_JOBS caps the parallel jobs (default: every core).
+jobs=${TARV_JOBS:-$(nproc)}
+
+# JUCE 7.0.12, the framework whose identity hosts are meant to find, for the
+# stages that build against it; juce_dir stays empty without it. The builds
+# on Debian's JUCE must not take it from the environment.
+. scripts/juce712.sh --optional
+unset TARV_JUCE_DIR
 
 # The standalone app's JACK suite plays in real time on one core for over
 # two minutes, so each build's suite runs beside the next stage, whose
@@ -61,14 +74,11 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "ardour|jack"
 stage_done "normal tests"
 start_jack_suite "normal JACK suite" "$build_dir"
 
-# The same build and every suite once more against JUCE 7.0.12, the
-# framework whose identity hosts are meant to find, when a copy of it sits
-# beside the source tree (../shared/juce-7.0.12).
-juce712=$(cd .. && pwd)/shared/juce-7.0.12
-if [ -f "$juce712/CMakeLists.txt" ]; then
+# The same build and every suite once more against JUCE 7.0.12.
+if [[ -n "$juce_dir" ]]; then
     juce712_dir=build/juce712
     # The states of the build above must pass to this one and back.
-    cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce712" \
+    cmake -S . -B "$juce712_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARV_JUCE_DIR="$juce_dir" \
         -DTARV_OTHER_VST3_BUNDLE="$PWD/$build_dir/source/TarvPlugin_artefacts/RelWithDebInfo/VST3/Ardyx TARV.vst3"
     beside_jack_suite cmake --build "$juce712_dir" -j "$jobs"
     stage_done "JUCE 7.0.12 build"
@@ -78,7 +88,7 @@ if [ -f "$juce712/CMakeLists.txt" ]; then
     stage_done "JUCE 7.0.12 tests"
     start_jack_suite "JUCE 7.0.12 JACK suite" "$juce712_dir"
 else
-    echo "== JUCE 7.0.12 stage skipped: $juce712 is absent"
+    echo "== JUCE 7.0.12 stage skipped: no JUCE 7.0.12 (TARV_JUCE_DIR or ../shared/juce-7.0.12)"
 fi
 
 sanitize_dir=build/sanitize
@@ -109,10 +119,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "${no_aslr[@]}" ctest --test-dir "$tsan_dir" -L tsan --output-on-failure -j "$jobs"
 stage_done "ThreadSanitizer test"
 
-# The Windows module, cross-built against JUCE 7.0.12 and tested under Wine,
-# when that framework is beside the checkout.
-if [[ -d ../shared/juce-7.0.12 ]]; then
-    TARV_JOBS=$jobs bash scripts/build-windows.sh --tests
+# The Windows module, cross-built against JUCE 7.0.12 and tested under Wine.
+if [[ -n "$juce_dir" ]]; then
+    TARV_JOBS=$jobs TARV_JUCE_DIR=$juce_dir bash scripts/build-windows.sh --tests
     (
         export WINEPREFIX=$PWD/build/windows/wineprefix
         trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -120,18 +129,18 @@ if [[ -d ../shared/juce-7.0.12 ]]; then
     )
     stage_done "Windows build and Wine tests"
 else
-    echo "== Windows build and Wine tests skipped: no ../shared/juce-7.0.12"
+    echo "== Windows build and Wine tests skipped: no JUCE 7.0.12"
 fi
 
 # The release artefacts (scripts/package.sh: the Windows installer and zip,
 # the Debian package, the Linux archive), built from scratch and installed
-# as users and systems install them, when JUCE 7.0.12 is beside the checkout.
-if [[ -d ../shared/juce-7.0.12 ]]; then
-    TARV_JOBS=$jobs bash scripts/package.sh
+# as users and systems install them, when JUCE 7.0.12 is there.
+if [[ -n "$juce_dir" ]]; then
+    TARV_JOBS=$jobs TARV_JUCE_DIR=$juce_dir bash scripts/package.sh
     bash tests/package/run-tests.sh out/dist
     stage_done "Release packages"
 else
-    echo "== Release packages skipped: no ../shared/juce-7.0.12"
+    echo "== Release packages skipped: no JUCE 7.0.12"
 fi
 
 # A real DAW: Debian's Ardour 7, headless, round-trips a session with the

@@ -21,7 +21,7 @@ inline float mixedOutput (float dry, float wetSample, float wet, float gain) noe
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    dcCoefficient = static_cast<float> (maths::exp (-(2.0 * 3.14159265359 * 12.0) / sampleRate));
+    dcCoefficient = static_cast<float> (maths::exp (-(effects_detail::twoPi * 12.0) / sampleRate));
 
     capacity = static_cast<int> (sampleRate * 16.0) + 1;
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);

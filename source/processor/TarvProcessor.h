@@ -10,6 +10,11 @@
 #include <array>
 #include <atomic>
 
+namespace tarv::test
+{
+struct ProcessorProbe;
+}
+
 /** The plug-in's audio processor: owns the parameters and the loop engine,
     drives the engine once per block and publishes a few values for the
     editor. */
@@ -55,20 +60,16 @@ public:
     float uiScale() const noexcept { return storedUiScale.load(); }
     void setUiScale (float scale) noexcept { storedUiScale.store (scale); }
 
-    /** The loop engine, read-only: the block driver alone runs it. */
-    const tarv::Engine& engine() const noexcept { return loopEngine; }
+private:
+    /** The tests read the engine and the reset hand-over through this; it
+        is no part of what hosts and the editor may use. */
+    friend struct tarv::test::ProcessorProbe;
 
+    tarv::Engine loopEngine;
     /** Asks the next block to reset the engine first (after prepareToPlay or
         a state restore); any thread may ask. */
-    void requestReset() noexcept { resetPending.exchange (true); }
-    bool isResetPending() const noexcept { return resetPending.load(); }
-
-    /** After a reset, capture must be seen off before it can start a loop. */
-    bool isCaptureBlocked() const noexcept { return captureBlocked; }
-
-private:
-    tarv::Engine loopEngine;
     std::atomic<bool> resetPending { false };
+    /** After a reset, capture must be seen off before it can start a loop. */
     bool captureBlocked = true;
     juce::AudioProcessorValueTreeState parameters;
     const tarv::ParameterReferences values { parameters };
@@ -78,6 +79,7 @@ private:
 
     tarv::Settings readSettings() noexcept;
     double resolveTempo (double manualBpm) noexcept;
+    void requestReset() noexcept { resetPending.exchange (true); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvProcessor)
 };

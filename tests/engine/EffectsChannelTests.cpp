@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <complex>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,25 +12,9 @@ namespace
 {
 using effects_test::Chain;
 using effects_test::decibels;
+using effects_test::everythingOn;
+using effects_test::sameBits;
 using effects_test::sineGain;
-
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
-tarv::Settings everythingOn()
-{
-    tarv::Settings s;
-    s.cutoffHz = 800.0f;
-    s.drive = 1.0f;
-    s.chorus = 1.0f;
-    s.phaser = 1.0f;
-    s.delay = 1.0f;
-    s.roomMix = 1.0f;
-    s.filterMode = 1;
-    s.resonance = 1.0f;
-    s.roomTime = 6.0f;
-    s.roomTone = 1.0f;
-    return s;
-}
 
 //==============================================================================
 // With the filter wide open, no drive, chorus, phaser, delay or room, the

@@ -4,11 +4,72 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace effects_test
 {
 constexpr double rate = 48000.0;
+
+/** Bit for bit equality: -0 is not +0, and a NaN equals only the same NaN. */
+template <typename T>
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+/** Drive, chorus, phaser, delay, room and resonance all at 1, with a 6 s
+    room; the filter's cutoff and mode, the room's tone and the tempo are
+    left to the caller. */
+inline tarv::Settings everyEffectAtFull()
+{
+    tarv::Settings s;
+    s.drive = 1.0f;
+    s.chorus = 1.0f;
+    s.phaser = 1.0f;
+    s.delay = 1.0f;
+    s.roomMix = 1.0f;
+    s.resonance = 1.0f;
+    s.roomTime = 6.0f;
+    return s;
+}
+
+/** Every effect at full behind a resonant high-pass at 800 Hz, into a
+    bright room: every line and state of the chain fills. */
+inline tarv::Settings everythingOn()
+{
+    auto s = everyEffectAtFull();
+    s.cutoffHz = 800.0f;
+    s.filterMode = 1;
+    s.roomTone = 1.0f;
+    return s;
+}
+
+/** Every effect at full, the cutoff just under 20 kHz, the darkest room
+    and the fastest tempo. */
+inline tarv::Settings everythingAtTheTop()
+{
+    auto s = everyEffectAtFull();
+    s.cutoffHz = 19999.0f;
+    s.roomTone = 0.0f;
+    s.bpm = 300.0;
+    return s;
+}
+
+/** The room alone, fully wet; the other effects are off and the filter open. */
+inline tarv::Settings roomOnly()
+{
+    tarv::Settings s;
+    s.roomMix = 1.0f;
+    return s;
+}
+
+inline tarv::Settings roomOnly (float tone)
+{
+    auto s = roomOnly();
+    s.roomTone = tone;
+    return s;
+}
 
 /** A prepared chain driven by one Settings record. settle() jumps the
     smoothed controls to their targets so that a test can look at one

@@ -14,28 +14,13 @@
 namespace
 {
 using effects_test::Chain;
+using effects_test::everythingAtTheTop;
 
 constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
 constexpr float infF = std::numeric_limits<float>::infinity();
 constexpr float maxF = std::numeric_limits<float>::max();
 constexpr double nanD = std::numeric_limits<double>::quiet_NaN();
 constexpr double infD = std::numeric_limits<double>::infinity();
-
-tarv::Settings everythingAtTheTop()
-{
-    tarv::Settings s;
-    s.cutoffHz = 19999.0f;
-    s.drive = 1.0f;
-    s.chorus = 1.0f;
-    s.phaser = 1.0f;
-    s.delay = 1.0f;
-    s.roomMix = 1.0f;
-    s.resonance = 1.0f;
-    s.roomTime = 6.0f;
-    s.roomTone = 0.0f;
-    s.bpm = 300.0;
-    return s;
-}
 
 using EffectsRealtimeHooks = tarv::test::RealtimeTest;
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -17,7 +16,7 @@
 // and in the states left at the end.
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+using effects_test::sameBits;
 
 class EffectsAgainstModel : public testing::TestWithParam<double>
 {

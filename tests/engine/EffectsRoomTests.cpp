@@ -13,14 +13,7 @@ namespace
 using effects_test::Chain;
 using effects_test::firstNonZero;
 using effects_test::impulseResponse;
-
-tarv::Settings roomOnly (float tone = 0.5f)
-{
-    tarv::Settings settings;
-    settings.roomMix = 1.0f;
-    settings.roomTone = tone;
-    return settings;
-}
+using effects_test::roomOnly;
 
 //==============================================================================
 struct ArrivalCase

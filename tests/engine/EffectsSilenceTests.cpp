@@ -1,3 +1,4 @@
+#include "EffectsFixture.h"
 #include "ReferenceEffects.h"
 #include "SameState.h"
 
@@ -49,8 +50,7 @@ TEST (SilentChain, AFreshChainIsSilentOnceItHasWrittenZerosThroughItsLongestLine
 
 TEST (SilentChain, ResetForgetsSilenceSoThatLinesWrittenAfterItAreHeard)
 {
-    tarv::Settings roomOnly;
-    roomOnly.roomMix = 1.0f;
+    const auto roomOnly = effects_test::roomOnly();
     tarv::Effects effects;
     effects.prepare (rate);
     effects.beginBlock (roomOnly);

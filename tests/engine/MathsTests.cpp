@@ -1,3 +1,4 @@
+#include "EffectsFixture.h"
 #include "engine/Maths.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr float inff = std::numeric_limits<float>::infinity();
 
-template <typename T>
-bool sameBits (T a, T b)
-{
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
-}
+using effects_test::sameBits;
 
 struct ExactCase
 {

@@ -20,6 +20,7 @@
 
 #include "FuzzSupport.h"
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 #include "support/RawParameterValue.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 namespace
 {
 using tarv::fuzz::require;
+using tarv::test::ProcessorProbe;
 
 constexpr int largestBlock = 8192;
 constexpr std::int64_t framesPerInput =
@@ -144,7 +146,7 @@ TarvProcessor& processorFor (double hostRate)
     for (auto* parameter : slot->getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
     slot->setRateAndBufferSizeDetails (hostRate, largestBlock);
-    slot->requestReset();
+    ProcessorProbe::requestReset (*slot);
     return *slot;
 }
 
@@ -177,7 +179,7 @@ public:
                 case hostTempo: changeTempo(); break;
                 case stateRoundTrip: roundTripState(); break;
                 case prepare: prepareAt (rateFor (in)); break;
-                case requestReset: processor->requestReset(); break;
+                case requestReset: ProcessorProbe::requestReset (*processor); break;
                 default:
                     setParameter (0,
                                   tarv::test::rawValue (*processor, tarv::Param::capture).load() >= 0.5f ? 0.0f : 1.0f);
@@ -194,7 +196,7 @@ private:
     {
         if (++preparations > 2)
         {
-            processor->requestReset();
+            ProcessorProbe::requestReset (*processor);
             return;
         }
         processor->setRateAndBufferSizeDetails (rate, largestBlock);
@@ -298,7 +300,7 @@ private:
         const float tempo = processor->publishedTempo();
         require (tempo >= 30.0f && tempo <= 300.0f, "the published tempo is outside 30..300");
 
-        const auto& e = processor->engine();
+        const auto& e = ProcessorProbe::engine (*processor);
         require (e.state().gate >= 0.0f && e.state().gate <= 1.0f, "the gate is outside 0..1");
         if (! e.state().looping)
         {

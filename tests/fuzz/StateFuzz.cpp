@@ -17,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "processor/StateReader.h"
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 #include "support/RawParameterValue.h"
 #include "support/ProcessorSnapshot.h"
 #include "support/StateBlob.h"
@@ -32,6 +33,7 @@ namespace
 {
 using tarv::fuzz::require;
 using tarv::test::envelope;
+using tarv::test::ProcessorProbe;
 
 using Snapshot = tarv::test::ProcessorSnapshot;
 
@@ -102,7 +104,7 @@ void checkRestoredState (TarvProcessor& processor)
 
     TarvProcessor second;
     second.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    require (second.isResetPending(), "a restored state saved a blob that restore refuses");
+    require (ProcessorProbe::isResetPending (second), "a restored state saved a blob that restore refuses");
     const Snapshot first (processor), again (second);
     require (std::memcmp (first.values.data(), again.values.data(), sizeof (first.values)) == 0,
              "save and restore changed a value");
@@ -157,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const Snapshot before (processor);
 
     processor.setStateInformation (data, static_cast<int> (size));
-    const bool restored = processor.isResetPending();
+    const bool restored = ProcessorProbe::isResetPending (processor);
 
     const auto tree = tarv::readStateTree (data, static_cast<int> (size));
     require (restored == tree.hasType ("TARV_STATE"), "taken without a TARV_STATE element, or refused with one");

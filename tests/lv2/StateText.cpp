@@ -1,5 +1,8 @@
 #include "StateText.h"
 
+// A plain constant of the plug-in's: the LV2 suites still link nothing of it.
+#include "../../source/processor/StateEnvelope.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +14,6 @@ namespace lv2test
 namespace
 {
 constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-constexpr std::uint32_t envelopeMagic = 0x21324356;
 } // namespace
 
 std::string stateXml (const std::string& stateString)
@@ -41,7 +43,7 @@ std::string stateXml (const std::string& stateString)
         return std::uint32_t (bytes[at]) | std::uint32_t (bytes[at + 1]) << 8 | std::uint32_t (bytes[at + 2]) << 16
                | std::uint32_t (bytes[at + 3]) << 24;
     };
-    if (word (0) != envelopeMagic || word (4) > numBytes - 8)
+    if (word (0) != tarv::stateBlobMagic || word (4) > numBytes - 8)
         return {};
     return { bytes.begin() + 8, bytes.begin() + 8 + static_cast<std::ptrdiff_t> (word (4)) };
 }

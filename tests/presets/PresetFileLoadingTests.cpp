@@ -1,10 +1,13 @@
 #include "processor/PresetState.h"
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using tarv::test::ProcessorProbe;
+
 juce::File presetsFolder() { return juce::File (TARV_PRESETS_DIR); }
 
 juce::File vst3File (const tarv::FactoryPreset& preset)
@@ -31,7 +34,7 @@ TEST (PresetFileLoading, EveryVst3FileLoadsToItsPresetsValues)
         EXPECT_EQ (tarv::loadPresetByNameOrFile (byName, preset.name), "");
         EXPECT_EQ (tarv::loadPresetByNameOrFile (byFile, vst3File (preset).getFullPathName()), "");
         EXPECT_EQ (values (byFile), values (byName));
-        EXPECT_TRUE (byFile.isResetPending()) << "a preset is loaded as a state restore";
+        EXPECT_TRUE (ProcessorProbe::isResetPending (byFile)) << "a preset is loaded as a state restore";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "PresetDocs.h"
 #include "Score.h"
 #include "processor/PresetState.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,6 +17,7 @@ namespace
 {
 using namespace tarv::render;
 using tarv::render::testing::renderInMemory;
+using tarv::test::ProcessorProbe;
 
 constexpr int blockSize = 512;
 
@@ -160,7 +162,7 @@ TEST (FactoryPresetTable, LoadingAPresetSetsItsValuesAndTheRestToDefaults)
                          static_cast<float> (value.value))
             << value.id;
     EXPECT_FLOAT_EQ (processor.uiScale(), 0.9f);
-    EXPECT_TRUE (processor.isResetPending());
+    EXPECT_TRUE (ProcessorProbe::isResetPending (processor));
     EXPECT_EQ (tarv::findFactoryPreset (preset.name), &preset);
     EXPECT_EQ (tarv::findFactoryPreset ("No Such Preset"), nullptr);
 }

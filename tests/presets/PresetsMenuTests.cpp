@@ -1,11 +1,14 @@
 #include "processor/PresetState.h"
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 #include "standalone/PresetsMenu.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using tarv::test::ProcessorProbe;
+
 std::vector<float> values (TarvProcessor& processor)
 {
     std::vector<float> result;
@@ -54,7 +57,7 @@ TEST (StandalonePresetsMenu, AChoiceLoadsItsPresetAndADismissalNothing)
     for (const int result : { 0, -1, static_cast<int> (presets.size()) + 1 })
         EXPECT_FALSE (tarv::loadChosenPreset (untouched, result)) << result;
     EXPECT_EQ (values (untouched), before);
-    EXPECT_FALSE (untouched.isResetPending());
+    EXPECT_FALSE (ProcessorProbe::isResetPending (untouched));
 }
 
 TEST (StandalonePresetsMenu, ButtonSitsInTheTitleBarBesideOptions)

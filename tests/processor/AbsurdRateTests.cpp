@@ -32,14 +32,14 @@ TEST (ProcessorPrepare, AbsurdRatesGiveAWorkingEngine)
     {
         SCOPED_TRACE (c.requested);
         ProcessorRig rig (c.requested);
-        EXPECT_EQ (rig.processor.engine().state().sampleRate, c.used);
-        EXPECT_EQ (rig.processor.engine().state().capacity, c.capacity);
-        EXPECT_TRUE (rig.processor.isResetPending());
+        EXPECT_EQ (rig.engine().state().sampleRate, c.used);
+        EXPECT_EQ (rig.engine().state().capacity, c.capacity);
+        EXPECT_TRUE (rig.isResetPending());
 
         // A capture, a loop and a release produce finite audio.
         rig.run (4800, 0.5f); // 100 ms at 48 kHz
         rig.pressCapture();
-        EXPECT_TRUE (rig.processor.engine().state().looping);
+        EXPECT_TRUE (rig.engine().state().looping);
         const auto& looped = rig.run (4800, 0.5f);
         for (int i = 0; i < looped.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (looped.getSample (0, i))) << i;

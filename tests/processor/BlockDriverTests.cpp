@@ -36,9 +36,9 @@ TEST (BlockDriver, NoteLengthIndicesAreTruncatedAndClamped)
         rig.setRaw (Param::initialLength, c.start);
         rig.setRaw (Param::minimumLength, c.end);
         rig.pressCapture();
-        ASSERT_TRUE (rig.processor.engine().state().looping);
-        EXPECT_EQ (rig.processor.engine().state().initialLength, c.initialLength) << c.start;
-        EXPECT_EQ (rig.processor.engine().state().minimumLength, c.minimumLength) << c.end;
+        ASSERT_TRUE (rig.engine().state().looping);
+        EXPECT_EQ (rig.engine().state().initialLength, c.initialLength) << c.start;
+        EXPECT_EQ (rig.engine().state().minimumLength, c.minimumLength) << c.end;
     }
 }
 
@@ -58,7 +58,7 @@ TEST (BlockDriver, SwitchesFollowTheTreesValueNotTheParametersOwn)
     ASSERT_EQ (rig.processor.parameterState().getRawParameterValue ("capture")->load(), 1.0f);
 
     rig.run (0);
-    EXPECT_TRUE (rig.processor.engine().state().looping);
+    EXPECT_TRUE (rig.engine().state().looping);
 }
 
 TEST (BlockDriver, OutputDecibelsBecomeAGainFromTheFirstSample)
@@ -176,7 +176,7 @@ TEST (BlockDriver, HostTempoSetsTheLoopLength)
     rig.processor.setPlayHead (&playHead);
     rig.pressCapture();
 
-    EXPECT_EQ (rig.processor.engine().state().initialLength, 32000); // one beat at 90 BPM and 48 kHz
+    EXPECT_EQ (rig.engine().state().initialLength, 32000); // one beat at 90 BPM and 48 kHz
     EXPECT_NEAR (rig.processor.publishedLoopMs(), 666.667f, 0.001f);
     rig.processor.setPlayHead (nullptr);
 }
@@ -196,7 +196,7 @@ TEST (BlockDriver, PublishesTheLoopLengthWhileALoopPlays)
 
     rig.set ("capture", 0.0f);
     rig.run (512); // the gate closes within 5 ms
-    EXPECT_FALSE (rig.processor.engine().state().looping);
+    EXPECT_FALSE (rig.engine().state().looping);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f) << "no loop after the release";
 }
 
@@ -228,7 +228,7 @@ TEST (BlockDriver, LoopLengthUsesTheHostsRateEvenWhenTheEngineClampsIt)
     // engine samples; they are published against the host's 4000 Hz.
     ProcessorRig rig (4000.0);
     rig.pressCapture();
-    EXPECT_EQ (rig.processor.engine().state().initialLength, 4000);
+    EXPECT_EQ (rig.engine().state().initialLength, 4000);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 1000.0f);
 }
 
@@ -238,20 +238,20 @@ TEST (CaptureRearm, ACaptureAlreadyOnAfterPreparationStartsNothing)
     rig.set ("capture", 1.0f);
     for (int block = 0; block < 4; ++block)
         rig.run (512, 0.25f);
-    EXPECT_FALSE (rig.processor.engine().state().looping);
-    EXPECT_TRUE (rig.processor.isCaptureBlocked());
+    EXPECT_FALSE (rig.engine().state().looping);
+    EXPECT_TRUE (rig.isCaptureBlocked());
 
     rig.set ("capture", 0.0f);
     rig.run (512, 0.25f);
-    EXPECT_FALSE (rig.processor.isCaptureBlocked());
+    EXPECT_FALSE (rig.isCaptureBlocked());
     rig.set ("capture", 1.0f);
     rig.run (512, 0.25f);
-    EXPECT_TRUE (rig.processor.engine().state().looping) << "off for a block, then on";
+    EXPECT_TRUE (rig.engine().state().looping) << "off for a block, then on";
 
     // Held on over further blocks: the same loop keeps playing.
     rig.run (512, 0.25f);
     rig.run (512, 0.25f);
-    EXPECT_EQ (rig.processor.engine().state().playPosition, 3 * 512);
+    EXPECT_EQ (rig.engine().state().playPosition, 3 * 512);
 }
 
 TEST (CaptureRearm, AResetStopsTheLoopAndBlocksCaptureAgain)
@@ -260,20 +260,20 @@ TEST (CaptureRearm, AResetStopsTheLoopAndBlocksCaptureAgain)
     rig.run (beat, 0.25f);
     rig.pressCapture();
     rig.run (512);
-    ASSERT_TRUE (rig.processor.engine().state().looping);
+    ASSERT_TRUE (rig.engine().state().looping);
 
-    rig.processor.requestReset(); // as a state restore requests it
+    rig.requestReset(); // as a state restore requests it
     rig.run (1);
-    EXPECT_FALSE (rig.processor.engine().state().looping) << "stops at once, without a fade";
-    EXPECT_FALSE (rig.processor.isResetPending());
-    EXPECT_TRUE (rig.processor.isCaptureBlocked());
+    EXPECT_FALSE (rig.engine().state().looping) << "stops at once, without a fade";
+    EXPECT_FALSE (rig.isResetPending());
+    EXPECT_TRUE (rig.isCaptureBlocked());
 
     for (int block = 0; block < 3; ++block)
         rig.run (512);
-    EXPECT_FALSE (rig.processor.engine().state().looping) << "capture is still on from before the reset";
+    EXPECT_FALSE (rig.engine().state().looping) << "capture is still on from before the reset";
 
     rig.pressCapture();
-    EXPECT_TRUE (rig.processor.engine().state().looping);
+    EXPECT_TRUE (rig.engine().state().looping);
 }
 
 TEST (ProcessorPrepare, PreparingWhileALoopPlaysEndsItAndForgetsTheOldAudio)
@@ -282,14 +282,14 @@ TEST (ProcessorPrepare, PreparingWhileALoopPlaysEndsItAndForgetsTheOldAudio)
     rig.run (2 * beat, 0.5f);
     rig.pressCapture();
     rig.run (512);
-    ASSERT_TRUE (rig.processor.engine().state().looping);
+    ASSERT_TRUE (rig.engine().state().looping);
 
     rig.processor.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (rig.processor.engine().state().looping);
+    EXPECT_FALSE (rig.engine().state().looping);
 
     rig.run (4800, 0.5f); // 100 ms after preparation
     rig.pressCapture();
-    const auto& e = rig.processor.engine();
+    const auto& e = rig.engine();
     for (int i = 0; i < beat - 4800; ++i)
         ASSERT_EQ (e.state().ringLeft[static_cast<std::size_t> ((e.state().loopStart + i) % e.state().capacity)], 0.0f)
             << i;
@@ -307,10 +307,10 @@ TEST (BlockDriver, ABufferWithoutChannelsIsLeftAlone)
     juce::AudioBuffer<float> empty (0, 256);
     rig.processor.processBlock (empty, rig.midi);
 
-    EXPECT_TRUE (rig.processor.isResetPending()) << "the reset waits for a block with channels";
+    EXPECT_TRUE (rig.isResetPending()) << "the reset waits for a block with channels";
     EXPECT_EQ (rig.processor.publishedTempo(), 120.0f) << "nothing published";
-    EXPECT_EQ (rig.processor.engine().state().totalRecorded, 0u);
-    EXPECT_TRUE (rig.processor.engine().state().snapSmoothers);
+    EXPECT_EQ (rig.engine().state().totalRecorded, 0u);
+    EXPECT_TRUE (rig.engine().state().snapSmoothers);
 
     // Also while a loop plays: the published length stays and the loop does not move.
     rig.set ("capture", 0.0f);
@@ -320,7 +320,7 @@ TEST (BlockDriver, ABufferWithoutChannelsIsLeftAlone)
     ASSERT_EQ (rig.processor.publishedLoopMs(), 600.0f); // one beat at 100 BPM
     rig.processor.processBlock (empty, rig.midi);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 600.0f);
-    EXPECT_EQ (rig.processor.engine().state().playPosition, 0);
+    EXPECT_EQ (rig.engine().state().playPosition, 0);
 }
 
 TEST (BlockDriver, AZeroSampleBlockSeesACapturePress)
@@ -330,7 +330,7 @@ TEST (BlockDriver, AZeroSampleBlockSeesACapturePress)
     rig.run (0);
     rig.set ("capture", 1.0f);
     rig.run (0);
-    EXPECT_TRUE (rig.processor.engine().state().looping);
+    EXPECT_TRUE (rig.engine().state().looping);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 500.0f);
 }
 
@@ -384,7 +384,7 @@ TEST (BlockDriver, NonFiniteInputComesOutFiniteAndCountsAsZero)
             EXPECT_EQ (buffer.getSample (c, i), 0.0f) << c << " " << i;
         EXPECT_EQ (buffer.getSample (c, 3), 0.5f);
     }
-    EXPECT_EQ (rig.processor.engine().state().ringLeft[1], 0.0f);
+    EXPECT_EQ (rig.engine().state().ringLeft[1], 0.0f);
 }
 
 TEST (BlockDriver, ChannelsBeyondTheSecondAreNotTouched)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 #include "support/RawParameterValue.h"
 
 #include <optional>
@@ -75,6 +76,11 @@ public:
         set ("capture", 1.0f);
         run (0);
     }
+
+    const Engine& engine() const noexcept { return ProcessorProbe::engine (processor); }
+    void requestReset() noexcept { ProcessorProbe::requestReset (processor); }
+    bool isResetPending() const noexcept { return ProcessorProbe::isResetPending (processor); }
+    bool isCaptureBlocked() const noexcept { return ProcessorProbe::isCaptureBlocked (processor); }
 
     TarvProcessor processor;
     juce::AudioBuffer<float> buffer;

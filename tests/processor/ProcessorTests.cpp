@@ -1,4 +1,5 @@
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 namespace
 {
+using tarv::test::ProcessorProbe;
 using Layout = juce::AudioProcessor::BusesLayout;
 
 Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -46,9 +48,9 @@ TEST (Processor, PublishedValuesAfterConstruction)
     EXPECT_EQ (processor.publishedTempo(), 120.0f);
     EXPECT_EQ (processor.publishedLoopMs(), 0.0f);
     EXPECT_EQ (processor.uiScale(), 0.9f);
-    EXPECT_FALSE (processor.isResetPending());
-    EXPECT_TRUE (processor.isCaptureBlocked());
-    EXPECT_EQ (processor.engine().state().capacity, 0) << "unprepared until the host prepares it";
+    EXPECT_FALSE (ProcessorProbe::isResetPending (processor));
+    EXPECT_TRUE (ProcessorProbe::isCaptureBlocked (processor));
+    EXPECT_EQ (ProcessorProbe::engine (processor).state().capacity, 0) << "unprepared until the host prepares it";
 }
 
 TEST (Processor, BusesAreStereoInAndOut)
@@ -109,23 +111,25 @@ TEST (ProcessorPrepare, ClampsTheRateAndRequestsAReset)
     {
         TarvProcessor processor;
         processor.prepareToPlay (c.requested, 512);
-        EXPECT_EQ (processor.engine().state().sampleRate, c.used) << c.requested;
-        EXPECT_EQ (processor.engine().effects().sampleRate(), c.used) << c.requested;
-        EXPECT_EQ (processor.engine().state().capacity, c.capacity) << c.requested;
-        EXPECT_EQ (processor.engine().state().frameLength, c.frameLength) << c.requested;
-        EXPECT_EQ (processor.engine().state().frames.size(), static_cast<std::size_t> (3204)) << c.requested;
-        EXPECT_TRUE (processor.isResetPending()) << c.requested;
+        const auto& engine = ProcessorProbe::engine (processor);
+        EXPECT_EQ (engine.state().sampleRate, c.used) << c.requested;
+        EXPECT_EQ (engine.effects().sampleRate(), c.used) << c.requested;
+        EXPECT_EQ (engine.state().capacity, c.capacity) << c.requested;
+        EXPECT_EQ (engine.state().frameLength, c.frameLength) << c.requested;
+        EXPECT_EQ (engine.state().frames.size(), static_cast<std::size_t> (3204)) << c.requested;
+        EXPECT_TRUE (ProcessorProbe::isResetPending (processor)) << c.requested;
     }
 }
 
 TEST (ProcessorPrepare, PreparingTwiceAtOneRateKeepsTheSameSizes)
 {
     TarvProcessor processor;
+    const auto& state = ProcessorProbe::engine (processor).state();
     processor.prepareToPlay (44100.0, 256);
-    const auto capacity = processor.engine().state().ringLeft.capacity();
+    const auto capacity = state.ringLeft.capacity();
     processor.prepareToPlay (44100.0, 1024);
-    EXPECT_EQ (processor.engine().state().ringLeft.size(), 705601u);
-    EXPECT_EQ (processor.engine().state().ringLeft.capacity(), capacity);
-    EXPECT_EQ (processor.engine().state().frames.size(), 3211u);
+    EXPECT_EQ (state.ringLeft.size(), 705601u);
+    EXPECT_EQ (state.ringLeft.capacity(), capacity);
+    EXPECT_EQ (state.frames.size(), 3211u);
 }
 } // namespace

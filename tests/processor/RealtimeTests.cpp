@@ -110,11 +110,11 @@ TEST_F (Realtime, ProcessBlockNeverAllocatesOrLocks)
     run.blocks (60, 4096); // automatic sweep
     rig.set ("capture", 0.0f);
     run.blocks (4, 128); // release
-    rig.processor.requestReset();
+    rig.requestReset();
     run.blocks (4, 1024); // a reset and recording again
 
-    EXPECT_FALSE (rig.processor.engine().state().looping);
-    EXPECT_GT (rig.processor.engine().state().totalRecorded, 0u);
+    EXPECT_FALSE (rig.engine().state().looping);
+    EXPECT_GT (rig.engine().state().totalRecorded, 0u);
     run.tally.expectNone();
     rig.processor.setPlayHead (nullptr);
 }
@@ -175,7 +175,7 @@ public:
             }();
             tally.add (counts, [&] { return std::string (phase.name) + ", block " + std::to_string (block); });
             frames += numSamples;
-            check (rig.processor.engine());
+            check (rig.engine());
         }
     }
 
@@ -275,10 +275,10 @@ TEST_F (Realtime, EveryStateWithEveryParameterAutomatedEveryBlock)
     juce::MemoryBlock state;
     rig.processor.getStateInformation (state);
     rig.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    ASSERT_TRUE (rig.processor.isResetPending());
+    ASSERT_TRUE (rig.isResetPending());
     bool resetSeen = false;
     performance.run ({ "reset after restore", second, Capture::on, 1, false }, [&] (const tarv::Engine& e)
-                     { resetSeen = resetSeen || (! e.state().looping && ! rig.processor.isResetPending()); });
+                     { resetSeen = resetSeen || (! e.state().looping && ! rig.isResetPending()); });
     EXPECT_TRUE (resetSeen);
 
     // Prepared again at another rate, as after a device change.

@@ -35,7 +35,7 @@ protected:
             rig.processor.processBlock (buffer, rig.midi);
         }
         rig.pressCapture();
-        ASSERT_TRUE (rig.processor.engine().state().looping);
+        ASSERT_TRUE (rig.engine().state().looping);
         for (int n = 0; n < oneBeat; n += 480)
             rig.run (480);
     }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
 {
-    const float roomLevel = std::abs (rig.processor.engine().effects().stages().room.state()[0]);
+    const float roomLevel = std::abs (rig.engine().effects().stages().room.state()[0]);
     ASSERT_GT (roomLevel, 1.0e-4f) << "the room must be ringing when the loop is released";
 
     rig.set ("capture", 0.0f);
@@ -56,23 +56,22 @@ TEST_F (ReleaseWithRoom, CutsTheTailWithTheLoopWithinFiveMilliseconds)
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (buffer.getSample (c, n), dry) << "frame " << n << " after release, channel " << c;
 
-    EXPECT_FALSE (rig.processor.engine().state().looping);
+    EXPECT_FALSE (rig.engine().state().looping);
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
-    EXPECT_GT (std::abs (rig.processor.engine().effects().stages().room.state()[0]), 0.0f)
-        << "the tail keeps running unheard";
+    EXPECT_GT (std::abs (rig.engine().effects().stages().room.state()[0]), 0.0f) << "the tail keeps running unheard";
 }
 
 TEST_F (ReleaseWithRoom, CapturingAgainSoonRevealsTheRemainingTail)
 {
     rig.set ("capture", 0.0f);
     rig.run (480); // released and back to recording, in silence
-    ASSERT_FALSE (rig.processor.engine().state().looping);
+    ASSERT_FALSE (rig.engine().state().looping);
 
     // The new region holds only the silence recorded since the release, so
     // anything heard now is the room's tail coming back with the gate.
     rig.set ("capture", 1.0f);
     auto& buffer = rig.run (480);
-    ASSERT_TRUE (rig.processor.engine().state().looping);
+    ASSERT_TRUE (rig.engine().state().looping);
 
     float peak = 0.0f;
     for (int n = 0; n < 480; ++n)

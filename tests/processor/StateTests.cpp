@@ -190,7 +190,7 @@ TEST (StateRestore, RoundTripsEveryParameterAndTheScaleBetweenTwoInstances)
 
     EXPECT_EQ (Snapshot (target.processor).values, sourceBefore.values) << "bit for bit";
     EXPECT_EQ (target.processor.uiScale(), 0.7f);
-    EXPECT_TRUE (target.processor.isResetPending());
+    EXPECT_TRUE (target.isResetPending());
     EXPECT_TRUE (Snapshot (source.processor) == sourceBefore) << "the saving instance is left alone";
 
     // And back: the two instances share nothing.
@@ -209,33 +209,33 @@ TEST (StateRestore, ReleasesAPlayingLoopAndCapturesOnlyAfterCaptureIsSeenOffAndO
     rig.run (512, 0.5f);
     rig.pressCapture();
     rig.run (512, 0.5f);
-    ASSERT_TRUE (rig.processor.engine().state().looping);
+    ASSERT_TRUE (rig.engine().state().looping);
     ASSERT_GT (rig.processor.publishedLoopMs(), 0.0f);
 
     const auto blob = save (rig.processor);
     restore (rig.processor, blob);
     EXPECT_EQ (valueOf (rig.processor, Param::capture), 0.0f) << "restored with capture off";
-    EXPECT_TRUE (rig.processor.isResetPending());
+    EXPECT_TRUE (rig.isResetPending());
 
     // Automation switches capture back on before the first block.
     rig.set ("capture", 1.0f);
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.isResetPending()) << "the block carried out the reset";
-    EXPECT_TRUE (rig.processor.isCaptureBlocked());
-    EXPECT_FALSE (rig.processor.engine().state().looping) << "no audio from before the restore plays on";
+    EXPECT_FALSE (rig.isResetPending()) << "the block carried out the reset";
+    EXPECT_TRUE (rig.isCaptureBlocked());
+    EXPECT_FALSE (rig.engine().state().looping) << "no audio from before the restore plays on";
     EXPECT_EQ (rig.processor.publishedLoopMs(), 0.0f);
 
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.engine().state().looping) << "capture still on from before: blocked";
+    EXPECT_FALSE (rig.engine().state().looping) << "capture still on from before: blocked";
 
     rig.set ("capture", 0.0f);
     rig.run (512, 0.5f);
-    EXPECT_FALSE (rig.processor.isCaptureBlocked());
-    EXPECT_FALSE (rig.processor.engine().state().looping);
+    EXPECT_FALSE (rig.isCaptureBlocked());
+    EXPECT_FALSE (rig.engine().state().looping);
 
     rig.set ("capture", 1.0f);
     rig.run (512, 0.5f);
-    EXPECT_TRUE (rig.processor.engine().state().looping) << "seen off, then on";
+    EXPECT_TRUE (rig.engine().state().looping) << "seen off, then on";
 }
 
 struct OlderStateCase
@@ -277,7 +277,7 @@ TEST (StateRestore, FillsInWhatOlderStatesLack)
         for (const auto& [id, text] : c.expected)
             EXPECT_FLOAT_EQ (valueOf (rig.processor, id.c_str()), juce::String (text).getFloatValue())
                 << c.what << ": " << id;
-        EXPECT_TRUE (rig.processor.isResetPending()) << c.what;
+        EXPECT_TRUE (rig.isResetPending()) << c.what;
     }
 }
 
@@ -336,7 +336,7 @@ TEST (StateRestore, ReadsTheUiScaleAndKeepsItToTheEditorsSizes)
         UsedProcessor rig; // starts at 1.1
         restoreText (rig.processor, stateText (projectValues, c.attributes));
         EXPECT_EQ (rig.processor.uiScale(), c.expected) << c.attributes;
-        EXPECT_TRUE (rig.processor.isResetPending()) << c.attributes;
+        EXPECT_TRUE (rig.isResetPending()) << c.attributes;
     }
 }
 
@@ -478,7 +478,7 @@ std::vector<BlobCase> unreadableBlobs()
     std::vector<BlobCase> cases;
     cases.push_back ({ "an empty blob", {} });
     cases.push_back ({ "the 8-byte header alone", juce::MemoryBlock (goodBytes, 8) });
-    cases.push_back ({ "a wrong magic number", envelope (stateText (projectValues), 0x21324357) });
+    cases.push_back ({ "a wrong magic number", envelope (stateText (projectValues), tarv::stateBlobMagic + 1) });
     auto zeroLength = good;
     setLengthField (zeroLength, 0);
     cases.push_back ({ "a length field of 0", zeroLength });
@@ -517,7 +517,7 @@ TEST (StateRestore, UnreadableOrForeignBlobsChangeNothing)
         EXPECT_TRUE (Snapshot (rig.processor) == before) << c.what;
 
         rig.run (512, 0.5f);
-        EXPECT_FALSE (rig.processor.isCaptureBlocked()) << c.what << ": no reset reached the block";
+        EXPECT_FALSE (rig.isCaptureBlocked()) << c.what << ": no reset reached the block";
     }
 
     UsedProcessor rig;
@@ -536,7 +536,7 @@ TEST (StateRestore, ALengthFieldBeyondTheDataIsCutToTheData)
     UsedProcessor rig;
     restore (rig.processor, blob);
     EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.05f);
-    EXPECT_TRUE (rig.processor.isResetPending());
+    EXPECT_TRUE (rig.isResetPending());
 }
 
 TEST (StateRestore, NestingUpToTheLimitIsRestored)
@@ -547,7 +547,7 @@ TEST (StateRestore, NestingUpToTheLimitIsRestored)
     {
         UsedProcessor rig;
         restoreText (rig.processor, stateText (projectValues, R"(uiScale="0.9")", nestedUnknownChild (levels)));
-        EXPECT_EQ (rig.processor.isResetPending(), restored) << levels << " levels below the root";
+        EXPECT_EQ (rig.isResetPending(), restored) << levels << " levels below the root";
         EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), restored ? 0.5f : 0.75f) << levels;
     }
 }
@@ -669,7 +669,7 @@ void expectASaveThatRestores (TarvProcessor& processor, const std::string& what)
 
     UsedProcessor other;
     restore (other.processor, blob);
-    EXPECT_TRUE (other.processor.isResetPending()) << what << ": the save restores";
+    EXPECT_TRUE (other.isResetPending()) << what << ": the save restores";
     EXPECT_EQ (Snapshot (other.processor).values, Snapshot (processor).values) << what;
     EXPECT_EQ (other.processor.uiScale(), processor.uiScale()) << what;
     EXPECT_TRUE (save (other.processor) == blob) << what << ": and saves the same bytes";
@@ -694,7 +694,7 @@ TEST (StateRestore, TheSizeCapHoldsWhatTheNextSaveCanWrite)
             continue;
         }
 
-        ASSERT_TRUE (rig.processor.isResetPending()) << c.what << ": restored";
+        ASSERT_TRUE (rig.isResetPending()) << c.what << ": restored";
         EXPECT_FLOAT_EQ (valueOf (rig.processor, Param::mix), 0.5f) << c.what;
         EXPECT_EQ (rig.processor.uiScale(), 1.1f) << c.what;
         expectASaveThatRestores (rig.processor, std::string (c.what) + ", saved as restored");

@@ -1,5 +1,6 @@
 #include "Performance.h"
 #include "StressSettings.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace
 {
 using namespace tarv::stress;
+using tarv::test::ProcessorProbe;
 
 constexpr double rate = 48000.0;
 
@@ -269,7 +271,7 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
             for (int i = 0; i < 512; ++i)
                 ASSERT_NEAR (buffer.getSample (c, i), gain * sine (c, i), 1.0e-5f) << "block " << block;
     }
-    EXPECT_FALSE (processor->engine().state().looping);
+    EXPECT_FALSE (ProcessorProbe::engine (*processor).state().looping);
 
     // A new loop of the sine is heard: the wet signal carries its level.
     set ("capture", 1.0f);
@@ -283,7 +285,7 @@ TEST (BadAudio, FullScaleSquaresThenTheDryPathAndANewLoopComeBack)
         ASSERT_EQ (checkInvariants (*processor, buffer, 512), "");
         energy += buffer.getRMSLevel (0, 0, 512);
     }
-    EXPECT_TRUE (processor->engine().state().looping);
+    EXPECT_TRUE (ProcessorProbe::engine (*processor).state().looping);
     EXPECT_GT (energy / 40.0, 0.1) << "the new loop is audible";
     std::printf ("[ figures  ] %.2f min of full-scale squares, peak %.2f\n",
                  static_cast<double> (minuteOfSquares) / rate / 60.0, static_cast<double> (peak));

@@ -1,5 +1,7 @@
 #include "Performance.h"
 
+#include "support/ProcessorProbe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -295,7 +297,7 @@ std::string checkInvariants (const TarvProcessor& processor, const juce::AudioBu
         }
     }
 
-    const auto& e = processor.engine();
+    const auto& e = test::ProcessorProbe::engine (processor);
     if (! (e.state().gate >= 0.0f && e.state().gate <= 1.0f))
         return (problem << "gate " << e.state().gate << " outside 0..1", problem.str());
 

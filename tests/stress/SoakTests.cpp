@@ -1,5 +1,6 @@
 #include "Performance.h"
 #include "StressSettings.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 namespace
 {
 using namespace tarv::stress;
+using tarv::test::ProcessorProbe;
 
 TEST (Soak, RandomPerformanceAt48kHz)
 {
@@ -26,6 +28,7 @@ TEST (Soak, RandomPerformanceAt48kHz)
     const auto processor = std::make_unique<TarvProcessor>();
     processor->setRateAndBufferSizeDetails (rate, 2048);
     processor->prepareToPlay (rate, 2048);
+    const auto& engine = ProcessorProbe::engine (*processor);
     RandomPerformer performer (*processor, randomSeed, rate);
     MusicSource music (randomSeed + 1, rate);
     juce::AudioBuffer<float> buffer (2, 2048);
@@ -48,11 +51,11 @@ TEST (Soak, RandomPerformanceAt48kHz)
         ASSERT_EQ (problem, "") << where();
         if (performer.captureJustPressed())
         {
-            ASSERT_TRUE (processor->engine().state().looping) << "a capture press left no loop " << where();
+            ASSERT_TRUE (engine.state().looping) << "a capture press left no loop " << where();
         }
         if (performer.framesSinceRelease() >= releaseFrames)
         {
-            ASSERT_FALSE (processor->engine().state().looping) << "a release outlasted the gate " << where();
+            ASSERT_FALSE (engine.state().looping) << "a release outlasted the gate " << where();
         }
 
         for (int c = 0; c < 2; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TarvProcessor.h"
+#include "support/ProcessorProbe.h"
 #include "support/RawParameterValue.h"
 
 #include <array>
@@ -19,7 +20,7 @@ struct ProcessorSnapshot
 
     explicit ProcessorSnapshot (const TarvProcessor& processor)
         : uiScale (processor.uiScale()),
-          resetPending (processor.isResetPending())
+          resetPending (ProcessorProbe::isResetPending (processor))
     {
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = rawValue (processor, i).load();

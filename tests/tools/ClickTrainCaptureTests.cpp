@@ -2,6 +2,7 @@
 
 #include "Performance.h"
 #include "RenderLoop.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace
 {
 using namespace tarv::render;
 using tarv::render::testing::renderInMemory;
+using tarv::test::ProcessorProbe;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -50,8 +52,8 @@ TEST (ClickTrainCapture, OutputRepeatsWithThePublishedLoopLengthFromTheOnset)
                                           processor.parameterState(), rate);
     const auto [result, output] = renderInMemory (processor, clickTrain (96000), rate, blockSize, cues); // 2 s
 
-    if (! processor.engine().state().looping)
-        GTEST_SKIP() << "processor.engine() reports no loop after a capture: this branch has no loop engine yet";
+    if (! ProcessorProbe::engine (processor).state().looping)
+        GTEST_SKIP() << "the processor's engine reports no loop after a capture: this branch has no loop engine yet";
 
     ASSERT_EQ (result.captures.size(), 1u);
     const int captureAt = static_cast<int> (result.captures[0].sample);

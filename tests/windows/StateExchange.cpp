@@ -12,6 +12,9 @@
 #include "host/ParameterChanges.h"
 #include "host/Vst3ParameterId.h"
 
+// A plain constant of the plug-in's: the tool still links nothing of it.
+#include "../../source/processor/StateEnvelope.h"
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -191,7 +194,7 @@ void writeFile (const std::string& path, const Bytes& bytes)
 }
 
 /** XML text wrapped as the framework's copyXmlToBinary wraps it. */
-Bytes wrapped (const std::string& xml, std::uint32_t magic = 0x21324356)
+Bytes wrapped (const std::string& xml, std::uint32_t magic = tarv::stateBlobMagic)
 {
     Bytes blob (8);
     const auto size = static_cast<std::uint32_t> (xml.size() + 1);
@@ -308,7 +311,7 @@ std::vector<HostileState> hostileStates()
         states.push_back (
             { "cut at " + std::to_string (cut), Bytes (good.begin(), good.begin() + static_cast<long> (cut)) });
     }
-    states.push_back ({ "wrong magic", wrapped (offDefaultXml(), 0x21324357) });
+    states.push_back ({ "wrong magic", wrapped (offDefaultXml(), tarv::stateBlobMagic + 1) });
     states.push_back ({ "wrong root", wrapped (offDefaultXml ("TARV_STATX")) });
     states.push_back ({ "repeated attribute", wrapped (offDefaultXml ("TARV_STATE", " uiScale=\"0.7\"")) });
     states.push_back ({ "malformed UTF-8", wrapped (offDefaultXml ("TARV_STATE", " name=\"\xc3\x28\"")) });

@@ -100,7 +100,7 @@ double scoreTempo (const std::vector<ScoreEntry>& entries, juce::AudioProcessorV
 
     // The plug-in's own rule: the host's tempo when it follows one, else the manual tempo.
     const double bpm = followHost && hostBpm.has_value() ? *hostBpm : manualBpm;
-    return juce::jlimit (30.0, 300.0, bpm);
+    return clampTempo (bpm);
 }
 
 std::vector<Cue> resolvePerformance (const std::vector<ScoreEntry>& entries,

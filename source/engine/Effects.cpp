@@ -107,6 +107,7 @@ void Effects::process (Frame* frames, int numFrames) noexcept
     }
 }
 
+// Returns how many of the frames it took: fewer when the chain fell silent.
 int Effects::processChunk (Frame* frames, int numFrames) noexcept
 {
     computeModulation (numFrames);

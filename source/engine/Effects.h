@@ -130,8 +130,8 @@ private:
     /** What the oscillator steers in each frame of a chunk. */
     struct Modulation
     {
-        std::array<std::array<double, 2>, chunkLength> chorusSine;
-        std::array<Phaser::Coefficients, chunkLength> allpass;
+        std::array<std::array<double, 2>, chunkLength> chorusSine {};
+        std::array<Phaser::Coefficients, chunkLength> allpass {};
     };
 
     int processChunk (Frame* frames, int numFrames) noexcept;

@@ -82,36 +82,144 @@ void Effects::settleControls() noexcept
     chain.room.settleGains();
 }
 
-void Effects::processFrame (std::array<float, 2>& frame) noexcept
+namespace
+{
+bool isZero (const Effects::Frame& frame) noexcept { return bitsOf (frame[0]) == 0 && bitsOf (frame[1]) == 0; }
+} // namespace
+
+void Effects::process (Frame* frames, int numFrames) noexcept
+{
+    for (int done = 0; done < numFrames;)
+    {
+        if (silence != Silence::none)
+        {
+            auto& frame = frames[done];
+            if (isZero (frame) && isSilent())
+            {
+                frame = silentOutput (0);
+                skipSilentFrames (1);
+                ++done;
+                continue;
+            }
+            silence = Silence::none;
+        }
+        done += processChunk (frames + done, std::min (chunkLength, numFrames - done));
+    }
+}
+
+// Returns how many of the frames it took: fewer when the chain fell silent.
+int Effects::processChunk (Frame* frames, int numFrames) noexcept
+{
+    computeModulation (numFrames);
+
+    // Frames of nonzero input with settled controls change nothing but the
+    // stages and the oscillator: the stages feed only forward, so they can
+    // take such a run one after the other. The glides and the silence watch
+    // need every other frame whole.
+    int i = 0;
+    while (i < numFrames)
+    {
+        if (glidesSettled && ! isZero (frames[i]))
+        {
+            int end = i + 1;
+            while (end < numFrames && ! isZero (frames[end]))
+                ++end;
+            runStages (frames, i, end);
+            forgetZeroFrames();
+            i = end;
+        }
+        else
+        {
+            processFrame (frames[i], i);
+            ++i;
+            // From a silent chain on, process() takes the frames.
+            if (silence != Silence::none)
+                break;
+        }
+    }
+    return i;
+}
+
+void Effects::computeModulation (int numFrames) noexcept
+{
+    // The oscillator's next phases, and from each the sines and the
+    // phaser's coefficients, none of which depends on a sample: run ahead
+    // of the stages, consecutive frames' sines and tangents overlap. The
+    // left channel's offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine
+    // serves the left chorus and the left phaser; two frames' left sines
+    // run side by side, as do each frame's two right ones.
+    auto oscillator = chain.oscillator;
+    std::array<double, chunkLength> phases;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        oscillator.advance();
+        phases[static_cast<std::size_t> (i)] = oscillator.phase();
+    }
+
+    for (int i = 0; i < numFrames; i += 2)
+    {
+        const auto first = static_cast<std::size_t> (i);
+        const bool pair = i + 1 < numFrames;
+        const double phase = phases[first];
+        std::array<double, 2> leftSines;
+        if (pair)
+            leftSines = maths::sin (maths::Pair { twoPi * (phase + 0.0), twoPi * (phases[first + 1] + 0.0) });
+        else
+            leftSines[0] = maths::sin (twoPi * (phase + 0.0));
+
+        for (std::size_t k = 0; k < (pair ? 2u : 1u); ++k)
+        {
+            const double p = phases[first + k];
+            const auto rightSines = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
+            modulation.chorusSine[first + k] = { leftSines[k], rightSines[0] };
+            modulation.allpass[first + k] = chain.phaser.coefficients ({ leftSines[k], rightSines[1] });
+        }
+    }
+}
+
+void Effects::runStages (Frame* frames, int first, int end) noexcept
+{
+    // Copies, so that the frames' float stores cannot seem to change them.
+    const auto current = chain.controls.current();
+    const auto mix = chain.controls.mix();
+
+    for (int i = first; i < end; ++i)
+    {
+        chain.oscillator.advance();
+        chain.filter.process (frames[i], current.cutoff, current.resonance, mix);
+    }
+    for (int i = first; i < end; ++i)
+        chain.drive.process (frames[i], current.drive);
+    for (int i = first; i < end; ++i)
+        chain.chorus.process (frames[i], modulation.chorusSine[static_cast<std::size_t> (i)], current.chorus);
+    for (int i = first; i < end; ++i)
+        chain.phaser.process (frames[i], modulation.allpass[static_cast<std::size_t> (i)], current.phaser);
+    for (int i = first; i < end; ++i)
+        chain.delay.process (frames[i], current.delay);
+    for (int i = first; i < end; ++i)
+        frames[i] = chain.room.process (frames[i], current.roomTone, current.room);
+}
+
+void Effects::processFrame (Frame& frame, int index) noexcept
 {
     glideControls();
 
     // A zero frame with settled controls and uniform lines may find every
     // recursion standing still; then the frames after it repeat it.
-    const bool zeroInput = bitsOf (frame[0]) == 0 && bitsOf (frame[1]) == 0;
+    const bool zeroInput = isZero (frame);
     const bool watched = zeroInput && glidesSettled && linesUniform;
     if (watched)
         watchedStart = recursionStates();
 
     chain.oscillator.advance();
-
-    // What the oscillator steers comes first: it depends on no sample, so
-    // these sines and tangents overlap with one another. The left channel's
-    // offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine serves the left
-    // chorus and the left phaser, and the two right ones run side by side.
-    const double phase = chain.oscillator.phase();
-    const double leftSine = maths::sin (twoPi * (phase + 0.0));
-    const auto rightSines = maths::sin (maths::Pair { twoPi * (phase + 0.25), twoPi * (phase + 0.15) });
-    const std::array<double, 2> chorusSine { leftSine, rightSines[0] };
-    const std::array<double, 2> phaserSine { leftSine, rightSines[1] };
-    const auto allpass = chain.phaser.coefficients (phaserSine);
+    const auto slot = static_cast<std::size_t> (index);
 
     const auto& current = chain.controls.current();
     chain.filter.process (frame, current.cutoff, current.resonance, chain.controls.mix());
     chain.drive.process (frame, current.drive);
-    chain.chorus.process (frame, chorusSine, current.chorus);
+    chain.chorus.process (frame, modulation.chorusSine[slot], current.chorus);
     const std::uint32_t phaserInputs = bitsOf (frame[0]) | bitsOf (frame[1]);
-    chain.phaser.process (frame, allpass, current.phaser);
+    chain.phaser.process (frame, modulation.allpass[slot], current.phaser);
     chain.delay.process (frame, current.delay);
     frame = chain.room.process (frame, current.roomTone, current.room);
 
@@ -120,22 +228,6 @@ void Effects::processFrame (std::array<float, 2>& frame) noexcept
         noteZeroFrame (watched, watchedStart, phaserInputs, frame);
     else
         forgetZeroFrames();
-}
-
-void Effects::process (std::array<float, 2>& frame) noexcept
-{
-    if (silence != Silence::none)
-    {
-        if (bitsOf (frame[0]) == 0 && bitsOf (frame[1]) == 0 && isSilent())
-        {
-            frame = silentOutput (0);
-            skipSilentFrames (1);
-            return;
-        }
-        silence = Silence::none;
-    }
-
-    processFrame (frame);
 }
 
 } // namespace tarv

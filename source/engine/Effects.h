@@ -23,7 +23,8 @@ namespace tarv
     computing.
 
     prepare() allocates, reset() clears, beginBlock() takes the block's
-    controls and process() runs once per sample frame without allocating. */
+    controls and process() runs a frame, or a run of frames, without
+    allocating. */
 class Effects
 {
 public:
@@ -35,7 +36,18 @@ public:
     void prepare (double newSampleRate);
     void reset();
     void beginBlock (const Settings& settings) noexcept;
-    void process (std::array<float, 2>& frame) noexcept;
+    using Frame = std::array<float, 2>;
+    static constexpr int chunkLength = 64;
+
+    void process (Frame& frame) noexcept { process (&frame, 1); }
+
+    /** numFrames frames in place, exactly as that many calls of the
+        one-frame process() would give them. Up to chunkLength frames at a
+        time, what depends on no sample (the oscillator's sines, the
+        phaser's coefficients) is worked out first, and runs of frames that
+        the silence watch does not need frame by frame pass the chain one
+        stage at a time. */
+    void process (Frame* frames, int numFrames) noexcept;
 
     /** True when the next frames of (+0, +0) input need no computing. Either
         every slot of every line and every state holds +0, so the chain puts
@@ -115,7 +127,17 @@ private:
     static constexpr int numLines = 2 + 2 + numDiffusers + numRoomLines;
     using LineWrites = std::array<float, numLines>;
 
-    void processFrame (std::array<float, 2>& frame) noexcept;
+    /** What the oscillator steers in each frame of a chunk. */
+    struct Modulation
+    {
+        std::array<std::array<double, 2>, chunkLength> chorusSine {};
+        std::array<Phaser::Coefficients, chunkLength> allpass {};
+    };
+
+    int processChunk (Frame* frames, int numFrames) noexcept;
+    void computeModulation (int numFrames) noexcept;
+    void processFrame (Frame& frame, int index) noexcept;
+    void runStages (Frame* frames, int first, int end) noexcept;
     void glideControls() noexcept;
 
     // Silence (EffectsSilence.cpp).
@@ -129,6 +151,7 @@ private:
 
     double rate = 48000.0;
     Stages chain;
+    Modulation modulation;
 
     // The glides leave every value unchanged until a target or the
     // coefficient changes.

@@ -152,55 +152,79 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk at a time: first what comes before the chain (the inputs, the
+    // glides, the loop voice and the recording), then the chain over the
+    // whole chunk, then the DC blocker and the mix.
+    constexpr int chunkLength = Effects::chunkLength;
+    std::array<Effects::Frame, chunkLength> wetFrames;
+    std::array<float, chunkLength> inLeft, inRight, wetAmount, outputGain;
+    for (int first = 0; first < numSamples; first += chunkLength)
     {
-        // Read both inputs before writing: left and right may share one buffer.
-        const float inLeft = detail::usableOrZero (left[i]);
-        const float inRight = detail::usableOrZero (right[i]);
+        const int count = std::min (chunkLength, numSamples - first);
 
-        if (! smoothersStill)
+        int firstRecorded = count;
+        for (int k = 0; k < count; ++k)
         {
-            gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
-            smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
-            smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
-            smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
-        }
+            // Read both inputs before writing: left and right may share one buffer.
+            const auto r = static_cast<std::size_t> (k);
+            inLeft[r] = detail::usableOrZero (left[first + k]);
+            inRight[r] = detail::usableOrZero (right[first + k]);
 
-        std::array<float, 2> wetFrame {};
-        if (looping)
-        {
-            loopStep (settings, block);
-            wetFrame = heldVoice;
+            if (! smoothersStill)
+            {
+                gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
+                smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
+                smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
+                smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
+            }
+            wetAmount[r] = smoothedMix * gate;
+            outputGain[r] = smoothedGain;
+
+            wetFrames[r] = {};
+            if (looping)
+            {
+                loopStep (settings, block);
+                wetFrames[r] = heldVoice;
+            }
+            // From the frame that ends the loop on, every frame is recorded.
+            if (! looping && firstRecorded == count)
+                firstRecorded = k;
         }
+        if (firstRecorded < count)
+            recordFrames (&inLeft[static_cast<std::size_t> (firstRecorded)],
+                          &inRight[static_cast<std::size_t> (firstRecorded)], count - firstRecorded);
 
         if (blockerStill)
         {
-            wetFrame = dcOutput;
+            std::fill (wetFrames.begin(), wetFrames.begin() + count, dcOutput);
         }
         else
         {
             if (chainSilent)
-                wetFrame = effectsChain.silentOutput (i);
+                for (int k = 0; k < count; ++k)
+                    wetFrames[static_cast<std::size_t> (k)] = effectsChain.silentOutput (first + k);
             else
-                effectsChain.process (wetFrame);
+                effectsChain.process (wetFrames.data(), count);
 
             // First-order DC blocker at 12 Hz on the chain's output.
-            for (std::size_t c = 0; c < 2; ++c)
-            {
-                const float x = wetFrame[c];
-                const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
-                dcInput[c] = x;
-                dcOutput[c] = y;
-                wetFrame[c] = y;
-            }
+            for (int k = 0; k < count; ++k)
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    float& sample = wetFrames[static_cast<std::size_t> (k)][c];
+                    const float x = sample;
+                    const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
+                    dcInput[c] = x;
+                    dcOutput[c] = y;
+                    sample = y;
+                }
         }
 
-        const float wet = smoothedMix * gate;
-        left[i] = mixedOutput (inLeft, wetFrame[0], wet, smoothedGain);
-        right[i] = mixedOutput (inRight, wetFrame[1], wet, smoothedGain);
-
-        if (! looping)
-            recordFrames (&inLeft, &inRight, 1);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto r = static_cast<std::size_t> (k);
+            left[first + k] = mixedOutput (inLeft[r], wetFrames[r][0], wetAmount[r], outputGain[r]);
+            right[first + k] = mixedOutput (inRight[r], wetFrames[r][1], wetAmount[r], outputGain[r]);
+        }
     }
 
     if (chainSilent)

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace tarv
 {
@@ -86,11 +89,70 @@ void SmoothedControls::settle() noexcept
     modeMix = modeMixTarget;
 }
 
+namespace
+{
+constexpr std::uint64_t mantissaMask = (std::uint64_t { 1 } << 52) - 1;
+constexpr std::uint64_t binadeTop = std::uint64_t { 1 } << 53;
+
+/** How many of at most numFrames steps of the phase fit inside its binade,
+    where each adds the same number of units; and that number. A phase of
+    0 or 1 and more, or a step that rounds to a tie there, gets none. */
+std::pair<std::uint64_t, std::uint64_t> stepsInBinade (double phase, double step, std::uint64_t numFrames) noexcept
+{
+    const auto bits = bitsOf (phase);
+    const auto stepBits = bitsOf (step);
+    const int exponent = static_cast<int> (bits >> 52);
+    const int shift = exponent - static_cast<int> (stepBits >> 52);
+    if (! (phase > 0.0 && phase < 1.0) || exponent == 0 || shift < 0 || shift > 60)
+        return { 0, 0 };
+
+    // The step in units of the phase's last place, rounded to nearest; a
+    // tie would round to even and alternate.
+    const std::uint64_t stepUnits = (stepBits & mantissaMask) | (std::uint64_t { 1 } << 52);
+    std::uint64_t units = stepUnits >> shift;
+    if (shift > 0)
+    {
+        const std::uint64_t rest = stepUnits & ((std::uint64_t { 1 } << shift) - 1);
+        const std::uint64_t half = std::uint64_t { 1 } << (shift - 1);
+        if (rest == half)
+            return { 0, 0 };
+        units += rest > half ? 1 : 0;
+    }
+    if (units == 0)
+        return { numFrames, 0 }; // every step rounds back to the phase
+
+    const std::uint64_t mantissa = (bits & mantissaMask) | (std::uint64_t { 1 } << 52);
+    return { std::min (numFrames, (binadeTop - 1 - mantissa) / units), units };
+}
+} // namespace
+
 void ModulationOscillator::skip (int numFrames) noexcept
 {
+    // Inside one binade below 1 every sum phase + step rounds to the phase
+    // plus the same whole number of its units, so a run of steps there is
+    // one integer sum, exact; the steps across a binade's edge or the wrap
+    // are taken one at a time. Idle blocks move the oscillator by whole
+    // blocks, and a step at a time that is a chain of dependent additions.
     double advanced = cycles;
-    for (int i = 0; i < numFrames; ++i)
-        advanced = wrapPhase (advanced + step);
+    auto left = static_cast<std::uint64_t> (std::max (numFrames, 0));
+    while (left > 0)
+    {
+        const auto [run, units] = stepsInBinade (advanced, step, left);
+        if (run > 0)
+        {
+            const auto bits = bitsOf (advanced);
+            double jumped;
+            const std::uint64_t moved = bits + run * units; // the mantissa stays below the binade's top
+            std::memcpy (&jumped, &moved, sizeof jumped);
+            advanced = jumped;
+            left -= run;
+        }
+        else
+        {
+            advanced = wrapPhase (advanced + step);
+            --left;
+        }
+    }
     cycles = advanced;
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace
@@ -223,4 +226,55 @@ TEST (EffectsFrame, SharedPositionsWrapAtTheLineLengths)
     EXPECT_NEAR (chain.effects.stages().oscillator.phase(),
                  std::fmod (0.35 * static_cast<double> (echoLength) / 48000.0, 1.0), 1.0e-9);
 }
+
+//==============================================================================
+struct SkipCase
+{
+    const char* name;
+    double sampleRate;
+    double phase;
+    int frames;
+};
+
+std::ostream& operator<< (std::ostream& out, const SkipCase& c) { return out << c.name; }
+
+class OscillatorSkip : public testing::TestWithParam<SkipCase>
+{
+};
+
+TEST_P (OscillatorSkip, LandsOnTheBitsOfAsManySteps)
+{
+    const auto c = GetParam();
+    tarv::ModulationOscillator skipped, stepped;
+    skipped.prepare (c.sampleRate);
+    stepped.prepare (c.sampleRate);
+    skipped.setPhase (c.phase);
+    stepped.setPhase (c.phase);
+
+    // In pieces of several lengths, so that pieces end inside binades, on
+    // their edges and across the wrap.
+    int done = 0;
+    for (int piece = 1; done < c.frames; piece = piece * 3 + 1)
+    {
+        const int count = std::min (piece, c.frames - done);
+        skipped.skip (count);
+        for (int i = 0; i < count; ++i)
+            stepped.advance();
+        done += count;
+        const double expected = stepped.phase(), got = skipped.phase();
+        ASSERT_EQ (std::memcmp (&expected, &got, sizeof (double)), 0)
+            << "after " << done << " frames: " << got << " vs " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, OscillatorSkip,
+                          testing::Values (SkipCase { "fromZeroAcrossEveryBinade", 48000.0, 0.0, 300000 },
+                                           SkipCase { "fromJustBelowTheWrap", 44100.0, 0.9999999, 200000 },
+                                           SkipCase { "fromJustBelowABinadeEdge", 96000.0, 0.4999999999, 400000 },
+                                           SkipCase { "lowRate", 8000.0, 0.123, 100000 },
+                                           SkipCase { "highRate", 384000.0, 0.77, 2000000 },
+                                           SkipCase { "oddRate", 22050.0, 1.0e-9, 150000 },
+                                           SkipCase { "stepBiggerThanThePhase", 11025.0, 1.0e-300, 20000 },
+                                           SkipCase { "outOfRangePhase", 48000.0, 3.25, 1000 }),
+                          [] (const testing::TestParamInfo<SkipCase>& info) { return std::string (info.param.name); });
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -18,13 +19,24 @@ namespace
 {
 using effects_test::sameBits;
 
-class EffectsAgainstModel : public testing::TestWithParam<double>
+struct ModelCase
+{
+    double sampleRate;
+    int run; // frames per process() call: 1, or runs that straddle the chain's chunks
+};
+
+std::ostream& operator<< (std::ostream& out, const ModelCase& c)
+{
+    return out << c.sampleRate << " Hz, runs of " << c.run;
+}
+
+class EffectsAgainstModel : public testing::TestWithParam<ModelCase>
 {
 };
 
 TEST_P (EffectsAgainstModel, MatchesBitForBitOverAVariedRun)
 {
-    const double sampleRate = GetParam();
+    const auto [sampleRate, run] = GetParam();
     tarv::Effects effects;
     effects.prepare (sampleRate);
     tarv::reference::Effects model;
@@ -35,15 +47,30 @@ TEST_P (EffectsAgainstModel, MatchesBitForBitOverAVariedRun)
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
     const int frames = static_cast<int> (sampleRate * 3.0);
-    int blockLeft = 0;
-    for (int n = 0; n < frames; ++n)
+    tarv::Settings s;
+    std::vector<std::array<float, 2>> given (static_cast<std::size_t> (run)), expected (given.size());
+    for (int n = 0; n < frames;)
     {
-        if (blockLeft-- == 0)
+        // Blocks of 1..512 frames; each control either jumps or holds, so
+        // glides, settled values and exact ends of range all occur. The
+        // second half holds every effect on, so that the glides come to
+        // rest there.
+        const int blockLength = 1 + static_cast<int> (random() % 512);
+        if (n >= frames / 2)
         {
-            // Blocks of 1..512 frames; each control either jumps or holds,
-            // so glides, settled values and exact ends of range all occur.
-            blockLeft = static_cast<int> (random() % 512);
-            tarv::Settings s;
+            s = {};
+            s.cutoffHz = 3000.0f;
+            s.resonance = 0.5f;
+            s.filterMode = 2;
+            s.drive = s.phaser = 0.6f;
+            s.chorus = 0.7f;
+            s.delay = 0.5f;
+            s.roomMix = 0.6f;
+            s.roomTime = 3.0f;
+        }
+        else if (random() % 3 != 0)
+        {
+            s = {};
             auto vary = [&] (float& field, float scale)
             {
                 if (random() % 3 != 0)
@@ -61,20 +88,43 @@ TEST_P (EffectsAgainstModel, MatchesBitForBitOverAVariedRun)
             vary (s.roomTime, 7.0f);
             s.bpm = 20.0 + 300.0 * unit (random); // fractional echo times, both clamps
             s.filterMode = static_cast<int> (random() % 5) - 1;
-            effects.beginBlock (s);
-            model.beginBlock (s);
         }
+        effects.beginBlock (s);
+        model.beginBlock (s);
 
-        const bool loud = (n / 4800) % 4 == 0;
-        std::array<float, 2> frame { loud ? noise (random) : 0.0f, loud ? noise (random) * 0.5f : 0.0f };
-        auto expected = frame;
-        effects.process (frame);
-        model.process (expected);
-        ASSERT_TRUE (sameBits (frame[0], expected[0])) << "frame " << n << ": " << frame[0] << " vs " << expected[0];
-        ASSERT_TRUE (sameBits (frame[1], expected[1])) << "frame " << n << ": " << frame[1] << " vs " << expected[1];
+        for (int done = 0; done < blockLength && n < frames;)
+        {
+            const int count = std::min ({ run, blockLength - done, frames - n });
+            for (int k = 0; k < count; ++k)
+            {
+                // Loud stretches hold a few zero frames, +0 and -0, that
+                // the silence watch takes on their own.
+                const int m = n + k;
+                const bool loud = (m / 4800) % 4 == 0 && m % 97 != 0;
+                auto& frame = given[static_cast<std::size_t> (k)];
+                frame = { loud ? noise (random) : 0.0f, loud ? noise (random) * 0.5f : 0.0f };
+                if (m % 194 == 97)
+                    frame[0] = -0.0f;
+                expected[static_cast<std::size_t> (k)] = frame;
+                model.process (expected[static_cast<std::size_t> (k)]);
+            }
+            effects.process (given.data(), count);
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& a = given[static_cast<std::size_t> (k)];
+                const auto& b = expected[static_cast<std::size_t> (k)];
+                ASSERT_TRUE (sameBits (a[0], b[0]) && sameBits (a[1], b[1]))
+                    << "frame " << n + k << ": " << a[0] << ", " << a[1] << " vs " << b[0] << ", " << b[1];
+            }
+            done += count;
+            n += count;
+        }
     }
     EXPECT_EQ (tarv::test::SameState::firstDifference (effects, model), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EffectsAgainstModel, testing::Values (8000.0, 44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, EffectsAgainstModel,
+                          testing::Values (ModelCase { 8000.0, 1 }, ModelCase { 44100.0, 1 }, ModelCase { 48000.0, 1 },
+                                           ModelCase { 96000.0, 1 }, ModelCase { 8000.0, 150 },
+                                           ModelCase { 48000.0, 150 }, ModelCase { 96000.0, 150 }));
 } // namespace

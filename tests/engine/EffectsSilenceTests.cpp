@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "DenormalMode.h"
 
@@ -101,6 +103,7 @@ struct SilenceCase
     bool noiseFirst; // a burst of noise, then its tails die away
     int cycle; // how the reference's recursions end up repeating: 0 exact zero, 1 every frame, 2 every other frame
     bool controlsMove; // the cutoff and the amounts move every block while silent
+    int run = 1;       // frames per process() call: 1, or runs that straddle the chain's chunks
 };
 
 std::ostream& operator<< (std::ostream& out, const SilenceCase& c) { return out << c.name; }
@@ -175,20 +178,29 @@ TEST_P (SkippedSilence, SkippedFramesLeaveTheChainWhereComputedOnesLeaveTheRefer
 
         const bool loud = c.noiseFirst && b < static_cast<int> (0.5 * rate) / block;
         const bool skipping = ! loud && fast.isSilent();
-        for (int i = 0; i < block; ++i)
+        std::vector<std::array<float, 2>> frames (static_cast<std::size_t> (c.run)), expected (frames.size());
+        for (int i = 0; i < block; i += c.run)
         {
-            std::array<float, 2> frame { loud ? noise (random) : 0.0f, loud ? noise (random) : 0.0f };
-            std::array<float, 2> expected = frame;
-            plain.process (expected);
+            const int count = std::min (c.run, block - i);
+            for (int k = 0; k < count; ++k)
+            {
+                auto& frame = frames[static_cast<std::size_t> (k)];
+                frame = { loud ? noise (random) : 0.0f, loud ? noise (random) : 0.0f };
+                expected[static_cast<std::size_t> (k)] = frame;
+                plain.process (expected[static_cast<std::size_t> (k)]);
+                statesBefore = std::move (lastStates);
+                lastStates = recursionBytes (plain);
+            }
             if (skipping)
-                frame = fast.silentOutput (i);
+                for (int k = 0; k < count; ++k)
+                    frames[static_cast<std::size_t> (k)] = fast.silentOutput (i + k);
             else
-                fast.process (frame);
-            ASSERT_EQ (std::memcmp (frame.data(), expected.data(), sizeof frame), 0)
-                << "block " << b << ", frame " << i;
-
-            statesBefore = std::move (lastStates);
-            lastStates = recursionBytes (plain);
+                fast.process (frames.data(), count);
+            for (int k = 0; k < count; ++k)
+                ASSERT_EQ (std::memcmp (frames[static_cast<std::size_t> (k)].data(),
+                                        expected[static_cast<std::size_t> (k)].data(), sizeof frames[0]),
+                           0)
+                    << "block " << b << ", frame " << i + k;
         }
         if (skipping)
         {
@@ -220,6 +232,9 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, SkippedSilence,
     testing::Values (SilenceCase { "freshChainWithControlsMoving", {}, false, 0, true },
                      SilenceCase { "highPassTailsStallEveryFrame", highPassTails(), true, 1, false },
-                     SilenceCase { "openFilterTailsFlipEveryOtherFrame", openTails(), true, 2, false }),
+                     SilenceCase { "openFilterTailsFlipEveryOtherFrame", openTails(), true, 2, false },
+                     SilenceCase { "freshChainInRuns", {}, false, 0, true, 100 },
+                     SilenceCase { "highPassTailsInRuns", highPassTails(), true, 1, false, 100 },
+                     SilenceCase { "openFilterTailsInRuns", openTails(), true, 2, false, 100 }),
     [] (const testing::TestParamInfo<SilenceCase>& info) { return std::string (info.param.name); });
 } // namespace

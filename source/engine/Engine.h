@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitCrush.h"
 #include "Effects.h"
 #include "EngineState.h"
 #include "Settings.h"
@@ -41,8 +42,10 @@ public:
 
 private:
     struct BlockConstants;
+    struct Chunk;
 
     Effects effectsChain;
+    BitCrush crush; // of the loop voice
 
     // Recording, capture and release (EngineRecording.cpp)
     void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
@@ -67,17 +70,24 @@ private:
     };
     CyclePoint cyclePoint (int position, int length, float decayRate, int edgeFadeLength) const noexcept;
 
+    // The block and its chunks (Engine.cpp)
+    void takeGlideTargets (BlockConstants& block, const Settings& settings) noexcept;
+    void followCapture (BlockConstants& block, const Settings& settings) noexcept;
+    int tightenedLength (double tighten) noexcept;
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
-    bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
+    void choosePath (BlockConstants& block, const Settings& settings) const noexcept;
     bool blockerStandsStill() const noexcept;
+    void processChunk (Chunk& chunk, float* left, float* right, const Settings& settings,
+                       const BlockConstants& block) noexcept;
+    int voiceChunk (Chunk& chunk, const float* left, const float* right, const Settings& settings,
+                    const BlockConstants& block) noexcept;
+    void wetChunk (Chunk& chunk, const BlockConstants& block) noexcept;
     void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;
     float smoothingValue = 0.0f;
     bool smoothingKnown = false;
-    float crushKey = 0.0f, crushLevelsValue = 65536.0f;
-    bool crushKnown = false;
     double tightenKey = 0.0;
     int tightenInitial = 0, tightenMinimum = 0, tightenLength = 0;
     bool tightenKnown = false;

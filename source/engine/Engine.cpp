@@ -60,12 +60,6 @@ void Engine::reset()
     effectsChain.reset();
 }
 
-void Engine::setLoopLength (int length) noexcept
-{
-    initialLength = minimumLength = loopLength = length;
-    onsetOffset = 0;
-}
-
 void Engine::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
     if (capacity == 0)

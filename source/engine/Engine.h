@@ -11,13 +11,20 @@
 
 namespace tarv
 {
+namespace test
+{
+struct EngineProbe;
+}
 
 /** The loop engine: records the last 16 seconds into two rings with 5 ms
     energy frames, freezes a region on capture, aligns it to the first loud
     frame, repeats it with an edge fade, decay envelope and bit crush, runs
     the repeats through the effects chain and mixes them with the dry input.
 
-    Its carried state sits in the private EngineState base; state() shows it
+    The bit crush, the output glides and the DC blocker are stages of
+    their own; process() runs them and the effects chain a chunk of up to
+    Effects::chunkLength frames at a time. Its carried state sits in the
+    private EngineState base; state() shows it
     read-only. prepare() is the only place that allocates. */
 class Engine : private EngineState
 {
@@ -35,12 +42,9 @@ public:
     const EngineState& state() const noexcept { return *this; }
     const Effects& effects() const noexcept { return effectsChain; }
 
-    /** Test set-up while a loop plays: from now on it is length frames
-        long, as initial and as minimum length, and starts at the capture
-        point itself (no onset offset). */
-    void setLoopLength (int length) noexcept;
-
 private:
+    friend struct test::EngineProbe;
+
     struct BlockConstants;
     struct Chunk;
 

@@ -76,12 +76,6 @@ void Effects::glideControls() noexcept
     glidesSettled = ! moved;
 }
 
-void Effects::settleControls() noexcept
-{
-    chain.controls.settle();
-    chain.room.settleGains();
-}
-
 namespace
 {
 bool isZero (const Effects::Frame& frame) noexcept { return bitsOf (frame[0]) == 0 && bitsOf (frame[1]) == 0; }

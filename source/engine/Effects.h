@@ -14,6 +14,10 @@
 
 namespace tarv
 {
+namespace test
+{
+struct EffectsProbe;
+}
 
 /** The stereo effects chain that every frame of the loop voice passes, in
     this order: the state-variable filter, drive, chorus and phaser on each
@@ -92,21 +96,9 @@ public:
     const Stages& stages() const noexcept { return chain; }
     double sampleRate() const noexcept { return rate; }
 
-    /** Test set-up, never while isSilent(): jump every glide to its target,
-        place the oscillator, the echo time or a sample in a line. */
-    void settleControls() noexcept;
-    void setOscillatorPhase (double phase) noexcept { chain.oscillator.setPhase (phase); }
-    void setEchoDelay (double samples) noexcept { chain.delay.setDelaySamples (samples); }
-    void writeEchoSample (std::size_t channel, std::size_t slot, float value) noexcept
-    {
-        chain.delay.writeSample (channel, slot, value);
-    }
-    void writeRoomSample (std::size_t line, std::size_t slot, float value) noexcept
-    {
-        chain.room.writeSample (line, slot, value);
-    }
-
 private:
+    friend struct test::EffectsProbe;
+
     /** The states of the recursions: filter, phaser stages, room damping. */
     struct RecursionStates
     {

@@ -1,5 +1,6 @@
 #include "Effects.h"
 #include "EffectsDetail.h"
+#include "SampleRates.h"
 
 #include <cmath>
 
@@ -144,7 +145,7 @@ void Effects::noteZeroFrame (bool watched, const RecursionStates& before, std::u
             for (const float state : stages)
                 phaserAtZero = phaserAtZero && state == 0.0f;
 
-    const bool qualified = watched && stayedUniform && allFinite && phaserAtZero && rate >= 8000.0;
+    const bool qualified = watched && stayedUniform && allFinite && phaserAtZero && rate >= lowestSampleRate;
     if (qualified && sameBits (after, before))
     {
         silentOutputs[0] = output;

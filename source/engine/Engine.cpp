@@ -21,7 +21,7 @@ inline float mixedOutput (float dry, float wetSample, float wet, float gain) noe
 void Engine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    dcCoefficient = static_cast<float> (maths::exp (-(effects_detail::twoPi * 12.0) / sampleRate));
+    dcBlocker.prepare (sampleRate);
 
     capacity = static_cast<int> (sampleRate * 16.0) + 1;
     ringLeft.assign (static_cast<std::size_t> (capacity), 0.0f);
@@ -47,11 +47,9 @@ void Engine::reset()
     initialLength = minimumLength = playPosition = holdCounter = 0;
     looping = previousCapture = manualActive = false;
     snapSmoothers = true;
-    gate = 0.0f;
-    smoothedMix = smoothedGain = smoothedDecay = 1.0f;
+    glides.reset();
     heldVoice = {};
-    dcInput = {};
-    dcOutput = {};
+    dcBlocker.reset();
     std::fill (frames.begin(), frames.end(), EnergyFrame {});
     totalRecorded = 0;
     frameSlot = frameFill = 0;
@@ -62,33 +60,63 @@ void Engine::reset()
     effectsChain.reset();
 }
 
-void Engine::setLoopLength (int length) noexcept
-{
-    initialLength = minimumLength = loopLength = length;
-    onsetOffset = 0;
-}
-
 void Engine::process (float* left, float* right, int numSamples, const Settings& settings) noexcept
 {
-    using detail::finiteOr;
-
     if (capacity == 0)
         return;
 
     BlockConstants block;
-    block.decayTarget = std::isfinite (settings.decay) ? std::clamp (settings.decay, 0.0f, 1.0f) : 1.0f;
-    block.mixTarget = std::clamp (finiteOr (settings.mix, 1.0f), 0.0f, 1.0f);
-    block.gainTarget = std::clamp (finiteOr (settings.outputGain, 1.0f), 0.0f, 2.0f);
+    takeGlideTargets (block, settings);
+    followCapture (block, settings);
+
+    // Before this block records anything, so that the recorder never
+    // overtakes the zeroing.
+    ringSilence.zeroFor (numSamples, ringLeft, ringRight);
+
+    computeBlockConstants (block, settings);
+    effectsChain.beginBlock (settings);
+    choosePath (block, settings);
+
+    if (! looping && block.glidesStill && block.blockerStill)
+    {
+        passThroughWhileRecording (left, right, numSamples);
+        effectsChain.skipSilentFrames (numSamples);
+        return;
+    }
+
+    // A chunk at a time: first what comes before the chain (the inputs, the
+    // glides, the loop voice and the recording), then the chain over the
+    // whole chunk, then the DC blocker and the mix.
+    Chunk chunk;
+    for (int first = 0; first < numSamples; first += Chunk::capacity)
+    {
+        chunk.count = std::min (Chunk::capacity, numSamples - first);
+        chunk.offset = first;
+        processChunk (chunk, left + first, right + first, settings, block);
+    }
+
+    if (block.chainSilent)
+        effectsChain.skipSilentFrames (numSamples);
+}
+
+void Engine::takeGlideTargets (BlockConstants& block, const Settings& settings) noexcept
+{
+    using detail::finiteOr;
+    auto& targets = block.glide;
+    targets.decay = std::isfinite (settings.decay) ? std::clamp (settings.decay, 0.0f, 1.0f) : 1.0f;
+    targets.mix = std::clamp (finiteOr (settings.mix, 1.0f), 0.0f, 1.0f);
+    targets.gain = std::clamp (finiteOr (settings.outputGain, 1.0f), 0.0f, 2.0f);
 
     // After a reset the first block starts at its targets: no glide from the idle values.
     if (snapSmoothers)
     {
-        smoothedDecay = block.decayTarget;
-        smoothedMix = block.mixTarget;
-        smoothedGain = block.gainTarget;
+        glides.snapTo (targets);
         snapSmoothers = false;
     }
+}
 
+void Engine::followCapture (BlockConstants& block, const Settings& settings) noexcept
+{
     const double tempo = clampTempo (settings.bpm);
     const double samplesPerBeat = 60.0 * sampleRate / tempo;
     const double tighten = (std::isfinite (settings.tighten) && settings.tighten >= 0.0f)
@@ -111,124 +139,107 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
     }
 
     if (looping)
-    {
-        if (! (tightenKnown && detail::sameBits (tightenKey, tighten) && tightenInitial == initialLength
-               && tightenMinimum == minimumLength))
-        {
-            tightenLength = lengthFor (tighten);
-            tightenKnown = true;
-            tightenKey = tighten;
-            tightenInitial = initialLength;
-            tightenMinimum = minimumLength;
-        }
-        block.targetLength = tightenLength;
-    }
+        block.targetLength = tightenedLength (tighten);
 
     previousCapture = settings.capture;
+}
 
-    // Before this block records anything, so that the recorder never
-    // overtakes the zeroing.
-    ringSilence.zeroFor (numSamples, ringLeft, ringRight);
-
-    computeBlockConstants (block, settings);
-    effectsChain.beginBlock (settings);
-
-    // With no loop the chain's input is (+0, +0) for the whole block; a
-    // silent chain then only moves its glides, oscillator and positions.
-    const bool chainSilent = ! looping && effectsChain.isSilent();
-
-    // The gate's target holds for the block: a loop ends within it only
-    // while capture is off, when the target is 0 anyway. Once one step
-    // leaves the gate and the three glides unchanged, so does every step of
-    // the block; likewise the DC blocker, fed a silent chain's constant output.
-    const float gateTarget = (settings.capture && looping) ? 1.0f : 0.0f;
-    const bool smoothersStill = smoothersStandStill (block, gateTarget);
-    const bool blockerStill = chainSilent && blockerStandsStill();
-
-    if (! looping && smoothersStill && blockerStill)
+int Engine::tightenedLength (double tighten) noexcept
+{
+    if (! (tightenKnown && detail::sameBits (tightenKey, tighten) && tightenInitial == initialLength
+           && tightenMinimum == minimumLength))
     {
-        passThroughWhileRecording (left, right, numSamples);
-        effectsChain.skipSilentFrames (numSamples);
+        tightenLength = lengthFor (tighten);
+        tightenKnown = true;
+        tightenKey = tighten;
+        tightenInitial = initialLength;
+        tightenMinimum = minimumLength;
+    }
+    return tightenLength;
+}
+
+void Engine::choosePath (BlockConstants& block, const Settings& settings) const noexcept
+{
+    // The gate's target holds for the block: a loop ends within it only
+    // while capture is off, when the target is 0 anyway.
+    block.glide.gate = (settings.capture && looping) ? 1.0f : 0.0f;
+    block.chainSilent = ! looping && effectsChain.isSilent();
+    block.glidesStill = glides.standStillFor (block.glide);
+    block.blockerStill = block.chainSilent && blockerStandsStill();
+}
+
+bool Engine::blockerStandsStill() const noexcept
+{
+    // Only a constant input can leave the blocker where it is.
+    const auto& first = effectsChain.silentOutput (0);
+    return detail::sameBits (first, effectsChain.silentOutput (1)) && dcBlocker.standsStillFor (first);
+}
+
+void Engine::processChunk (Chunk& chunk, float* left, float* right, const Settings& settings,
+                           const BlockConstants& block) noexcept
+{
+    const int firstRecorded = voiceChunk (chunk, left, right, settings, block);
+    if (firstRecorded < chunk.count)
+        recordFrames (&chunk.inLeft[static_cast<std::size_t> (firstRecorded)],
+                      &chunk.inRight[static_cast<std::size_t> (firstRecorded)], chunk.count - firstRecorded);
+
+    wetChunk (chunk, block);
+
+    for (int k = 0; k < chunk.count; ++k)
+    {
+        const auto r = static_cast<std::size_t> (k);
+        left[k] = mixedOutput (chunk.inLeft[r], chunk.wet[r][0], chunk.wetAmount[r], chunk.outputGain[r]);
+        right[k] = mixedOutput (chunk.inRight[r], chunk.wet[r][1], chunk.wetAmount[r], chunk.outputGain[r]);
+    }
+}
+
+int Engine::voiceChunk (Chunk& chunk, const float* left, const float* right, const Settings& settings,
+                        const BlockConstants& block) noexcept
+{
+    // Returns the first frame to record: from the frame that ends the loop
+    // on, every frame is.
+    int firstRecorded = chunk.count;
+    for (int k = 0; k < chunk.count; ++k)
+    {
+        // Read both inputs before writing: left and right may share one buffer.
+        const auto r = static_cast<std::size_t> (k);
+        chunk.inLeft[r] = detail::usableOrZero (left[k]);
+        chunk.inRight[r] = detail::usableOrZero (right[k]);
+
+        if (! block.glidesStill)
+            glides.step (block.glide);
+        chunk.wetAmount[r] = glides.wetAmount();
+        chunk.outputGain[r] = glides.gain();
+
+        chunk.wet[r] = {};
+        if (looping)
+        {
+            loopStep (settings, block);
+            chunk.wet[r] = heldVoice;
+        }
+        if (! looping && firstRecorded == chunk.count)
+            firstRecorded = k;
+    }
+    return firstRecorded;
+}
+
+void Engine::wetChunk (Chunk& chunk, const BlockConstants& block) noexcept
+{
+    const auto wet = chunk.wet.begin();
+    if (block.blockerStill)
+    {
+        std::fill (wet, wet + chunk.count, dcBlocker.output());
         return;
     }
 
-    // A chunk at a time: first what comes before the chain (the inputs, the
-    // glides, the loop voice and the recording), then the chain over the
-    // whole chunk, then the DC blocker and the mix.
-    constexpr int chunkLength = Effects::chunkLength;
-    std::array<Effects::Frame, chunkLength> wetFrames;
-    std::array<float, chunkLength> inLeft, inRight, wetAmount, outputGain;
-    for (int first = 0; first < numSamples; first += chunkLength)
-    {
-        const int count = std::min (chunkLength, numSamples - first);
+    if (block.chainSilent)
+        for (int k = 0; k < chunk.count; ++k)
+            wet[k] = effectsChain.silentOutput (chunk.offset + k);
+    else
+        effectsChain.process (chunk.wet.data(), chunk.count);
 
-        int firstRecorded = count;
-        for (int k = 0; k < count; ++k)
-        {
-            // Read both inputs before writing: left and right may share one buffer.
-            const auto r = static_cast<std::size_t> (k);
-            inLeft[r] = detail::usableOrZero (left[first + k]);
-            inRight[r] = detail::usableOrZero (right[first + k]);
-
-            if (! smoothersStill)
-            {
-                gate += std::clamp (gateTarget - gate, -block.gateStep, block.gateStep);
-                smoothedMix += (block.mixTarget - smoothedMix) * block.smoothing;
-                smoothedGain += (block.gainTarget - smoothedGain) * block.smoothing;
-                smoothedDecay += (block.decayTarget - smoothedDecay) * block.smoothing;
-            }
-            wetAmount[r] = smoothedMix * gate;
-            outputGain[r] = smoothedGain;
-
-            wetFrames[r] = {};
-            if (looping)
-            {
-                loopStep (settings, block);
-                wetFrames[r] = heldVoice;
-            }
-            // From the frame that ends the loop on, every frame is recorded.
-            if (! looping && firstRecorded == count)
-                firstRecorded = k;
-        }
-        if (firstRecorded < count)
-            recordFrames (&inLeft[static_cast<std::size_t> (firstRecorded)],
-                          &inRight[static_cast<std::size_t> (firstRecorded)], count - firstRecorded);
-
-        if (blockerStill)
-        {
-            std::fill (wetFrames.begin(), wetFrames.begin() + count, dcOutput);
-        }
-        else
-        {
-            if (chainSilent)
-                for (int k = 0; k < count; ++k)
-                    wetFrames[static_cast<std::size_t> (k)] = effectsChain.silentOutput (first + k);
-            else
-                effectsChain.process (wetFrames.data(), count);
-
-            // First-order DC blocker at 12 Hz on the chain's output.
-            for (int k = 0; k < count; ++k)
-                for (std::size_t c = 0; c < 2; ++c)
-                {
-                    float& sample = wetFrames[static_cast<std::size_t> (k)][c];
-                    const float x = sample;
-                    const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
-                    dcInput[c] = x;
-                    dcOutput[c] = y;
-                    sample = y;
-                }
-        }
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto r = static_cast<std::size_t> (k);
-            left[first + k] = mixedOutput (inLeft[r], wetFrames[r][0], wetAmount[r], outputGain[r]);
-            right[first + k] = mixedOutput (inRight[r], wetFrames[r][1], wetAmount[r], outputGain[r]);
-        }
-    }
-
-    if (chainSilent)
-        effectsChain.skipSilentFrames (numSamples);
+    for (int k = 0; k < chunk.count; ++k)
+        dcBlocker.process (wet[k]);
 }
 
 void Engine::passThroughWhileRecording (float* left, float* right, int numSamples) noexcept
@@ -236,9 +247,9 @@ void Engine::passThroughWhileRecording (float* left, float* right, int numSample
     // Only the input changes from frame to frame: the gate, the glides and
     // the DC blocker's output stand still. The inputs are recorded a run at
     // a time after the run's output is written.
-    const float wet = smoothedMix * gate;
-    const float gain = smoothedGain;
-    const auto wetFrame = dcOutput;
+    const float wet = glides.wetAmount();
+    const float gain = glides.gain();
+    const auto wetFrame = dcBlocker.output();
 
     constexpr int runLength = 64;
     std::array<float, runLength> inLeft, inRight;
@@ -260,38 +271,6 @@ void Engine::passThroughWhileRecording (float* left, float* right, int numSample
     }
 }
 
-bool Engine::smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept
-{
-    float nextGate = gate;
-    nextGate += std::clamp (gateTarget - nextGate, -block.gateStep, block.gateStep);
-    float nextMix = smoothedMix;
-    nextMix += (block.mixTarget - nextMix) * block.smoothing;
-    float nextGain = smoothedGain;
-    nextGain += (block.gainTarget - nextGain) * block.smoothing;
-    float nextDecay = smoothedDecay;
-    nextDecay += (block.decayTarget - nextDecay) * block.smoothing;
-
-    return detail::sameBits (nextGate, gate) && detail::sameBits (nextMix, smoothedMix)
-           && detail::sameBits (nextGain, smoothedGain) && detail::sameBits (nextDecay, smoothedDecay);
-}
-
-bool Engine::blockerStandsStill() const noexcept
-{
-    // Only a constant input can leave the blocker where it is.
-    const auto& first = effectsChain.silentOutput (0);
-    if (! detail::sameBits (first, effectsChain.silentOutput (1)))
-        return false;
-
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        const float x = first[c];
-        const float y = (x - dcInput[c]) + dcCoefficient * dcOutput[c];
-        if (! (detail::sameBits (x, dcInput[c]) && detail::sameBits (y, dcOutput[c])))
-            return false;
-    }
-    return true;
-}
-
 void Engine::computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept
 {
     const double ramp = 0.005 * sampleRate;
@@ -301,18 +280,10 @@ void Engine::computeBlockConstants (BlockConstants& block, const Settings& setti
         smoothingKnown = true;
         smoothingRate = sampleRate;
     }
-    block.smoothing = smoothingValue;
-    block.gateStep = static_cast<float> (1.0 / ramp);
+    block.glide.smoothing = smoothingValue;
+    block.glide.gateStep = static_cast<float> (1.0 / ramp);
 
-    block.crushAmount = std::clamp (detail::finiteOr (settings.crush, 0.0f), 0.0f, 1.0f);
-    if (! (crushKnown && detail::sameBits (crushKey, block.crushAmount)))
-    {
-        crushLevelsValue = maths::pow (2.0f, 16.0f - 12.0f * block.crushAmount);
-        crushKnown = true;
-        crushKey = block.crushAmount;
-    }
-    block.crushLevels = crushLevelsValue;
-    block.holdPeriod = static_cast<int> (63.0f * block.crushAmount * block.crushAmount) + 1;
+    crush.setAmount (std::clamp (detail::finiteOr (settings.crush, 0.0f), 0.0f, 1.0f));
     block.edgeFadeLength = static_cast<int> (0.001 * sampleRate);
     block.crossfadeLength = std::max (1, static_cast<int> (ramp));
 }

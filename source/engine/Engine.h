@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitCrush.h"
 #include "Effects.h"
 #include "EngineState.h"
 #include "Settings.h"
@@ -10,13 +11,20 @@
 
 namespace tarv
 {
+namespace test
+{
+struct EngineProbe;
+}
 
 /** The loop engine: records the last 16 seconds into two rings with 5 ms
     energy frames, freezes a region on capture, aligns it to the first loud
     frame, repeats it with an edge fade, decay envelope and bit crush, runs
     the repeats through the effects chain and mixes them with the dry input.
 
-    Its carried state sits in the private EngineState base; state() shows it
+    The bit crush, the output glides and the DC blocker are stages of
+    their own; process() runs them and the effects chain a chunk of up to
+    Effects::chunkLength frames at a time. Its carried state sits in the
+    private EngineState base; state() shows it
     read-only. prepare() is the only place that allocates. */
 class Engine : private EngineState
 {
@@ -34,15 +42,14 @@ public:
     const EngineState& state() const noexcept { return *this; }
     const Effects& effects() const noexcept { return effectsChain; }
 
-    /** Test set-up while a loop plays: from now on it is length frames
-        long, as initial and as minimum length, and starts at the capture
-        point itself (no onset offset). */
-    void setLoopLength (int length) noexcept;
-
 private:
+    friend struct test::EngineProbe;
+
     struct BlockConstants;
+    struct Chunk;
 
     Effects effectsChain;
+    BitCrush crush; // of the loop voice
 
     // Recording, capture and release (EngineRecording.cpp)
     void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
@@ -67,17 +74,24 @@ private:
     };
     CyclePoint cyclePoint (int position, int length, float decayRate, int edgeFadeLength) const noexcept;
 
+    // The block and its chunks (Engine.cpp)
+    void takeGlideTargets (BlockConstants& block, const Settings& settings) noexcept;
+    void followCapture (BlockConstants& block, const Settings& settings) noexcept;
+    int tightenedLength (double tighten) noexcept;
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
-    bool smoothersStandStill (const BlockConstants& block, float gateTarget) const noexcept;
+    void choosePath (BlockConstants& block, const Settings& settings) const noexcept;
     bool blockerStandsStill() const noexcept;
+    void processChunk (Chunk& chunk, float* left, float* right, const Settings& settings,
+                       const BlockConstants& block) noexcept;
+    int voiceChunk (Chunk& chunk, const float* left, const float* right, const Settings& settings,
+                    const BlockConstants& block) noexcept;
+    void wetChunk (Chunk& chunk, const BlockConstants& block) noexcept;
     void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;
     float smoothingValue = 0.0f;
     bool smoothingKnown = false;
-    float crushKey = 0.0f, crushLevelsValue = 65536.0f;
-    bool crushKnown = false;
     double tightenKey = 0.0;
     int tightenInitial = 0, tightenMinimum = 0, tightenLength = 0;
     bool tightenKnown = false;

@@ -4,6 +4,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -14,17 +15,31 @@ namespace tarv
     every frame of it. */
 struct Engine::BlockConstants
 {
-    float decayTarget = 1.0f;
-    float mixTarget = 1.0f;
-    float gainTarget = 1.0f;
-    float smoothing = 0.0f; // one-pole coefficient, 5 ms time constant
-    float gateStep = 1.0f;  // the gate ramps 0 -> 1 in 5 ms
-    float crushAmount = 0.0f;
-    float crushLevels = 65536.0f;
-    int holdPeriod = 1;      // sample-and-hold period of the bit crush
+    OutputGlides::Targets glide;
     int edgeFadeLength = 0;  // 1 ms
     int crossfadeLength = 1; // 5 ms retarget crossfade
     int targetLength = 0;    // manual-mode loop length; only meaningful while looping
+
+    // How the block runs. With no loop the chain's input is (+0, +0)
+    // throughout, and a silent chain only moves its glides, oscillator and
+    // positions. Once one step leaves the glides unchanged, so does every
+    // step of the block; likewise the DC blocker, fed a silent chain's
+    // constant output.
+    bool chainSilent = false;
+    bool glidesStill = false;
+    bool blockerStill = false;
+};
+
+/** One chunk of up to Effects::chunkLength frames on its way through the
+    engine: the usable inputs, the wet frames and the output glides' values
+    frame by frame. */
+struct Engine::Chunk
+{
+    static constexpr int capacity = Effects::chunkLength;
+    std::array<Effects::Frame, capacity> wet;
+    std::array<float, capacity> inLeft, inRight, wetAmount, outputGain;
+    int count = 0;  // frames in this chunk
+    int offset = 0; // the first frame's index in the block
 };
 
 namespace detail

@@ -45,7 +45,7 @@ void Engine::loopStep (const Settings& settings, const BlockConstants& block) no
     if (holdCounter == 0)
         computeVoice (block);
 
-    holdCounter = detail::wrapIndex (holdCounter + 1, block.holdPeriod);
+    holdCounter = detail::wrapIndex (holdCounter + 1, crush.holdPeriod());
 
     if (fadeRemaining > 0)
     {
@@ -68,7 +68,7 @@ void Engine::loopStep (const Settings& settings, const BlockConstants& block) no
         holdCounter = 0;
     }
 
-    if (! settings.capture && gate <= 0.0f)
+    if (! settings.capture && glides.gate() <= 0.0f)
         endLoop();
 }
 
@@ -105,7 +105,7 @@ Engine::CyclePoint Engine::cyclePoint (int position, int length, float decayRate
 
 void Engine::computeVoice (const BlockConstants& block) noexcept
 {
-    const float d = std::clamp (smoothedDecay, 0.0f, 1.0f);
+    const float d = std::clamp (glides.decay(), 0.0f, 1.0f);
     const float decayRate = repeatDecayRate (d);
 
     const auto now = cyclePoint (playPosition, loopLength, decayRate, block.edgeFadeLength);
@@ -127,10 +127,7 @@ void Engine::computeVoice (const BlockConstants& block) noexcept
             v = (1.0f - w) * previous + w * v;
         }
 
-        if (block.crushAmount > 0.0f)
-            v = std::round (v * block.crushLevels) / block.crushLevels;
-
-        heldVoice[c] = v;
+        heldVoice[c] = crush.quantise (v);
     }
 }
 

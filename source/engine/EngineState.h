@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "DeferredSilence.h"
 #include "EnergyFrame.h"
+#include "OutputGlides.h"
 
 #include <array>
 #include <cstdint>
@@ -12,8 +14,8 @@ namespace tarv
 
 /** What the loop engine carries from frame to frame: the record rings and
     their energy frames, the loop and its voice, the smoothers, the DC
-    blocker and the fade between loop lengths. Plain data; only
-    tarv::Engine writes it. */
+    blocker and the fade between loop lengths. Plain data and stages;
+    only tarv::Engine writes it. */
 struct EngineState
 {
     double sampleRate = 48000.0;
@@ -31,17 +33,12 @@ struct EngineState
     bool looping = false;
     bool previousCapture = false;
     bool snapSmoothers = true;
-    float gate = 0.0f;
-    float smoothedMix = 1.0f;
-    float smoothedGain = 1.0f;
-    float smoothedDecay = 1.0f;
+    OutputGlides glides; // the gate, the mix, the output gain and the decay
     std::array<float, 2> heldVoice {};
     std::vector<float> ringLeft;
     std::vector<float> ringRight;
     DeferredSilence ringSilence; // ring slots that read as +0 until zeroed
-    std::array<float, 2> dcInput {};
-    std::array<float, 2> dcOutput {};
-    float dcCoefficient = 0.998f;
+    DcBlocker dcBlocker;         // on the chain's output
     std::vector<EnergyFrame> frames;
     std::uint64_t totalRecorded = 0;
     int frameLength = 1;

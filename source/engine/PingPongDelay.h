@@ -45,13 +45,8 @@ public:
     std::uint64_t position() const noexcept { return writePosition; }
     double delaySamples() const noexcept { return delay; }
 
-    /** Test set-up: a delay time of the test's choosing, and a sample in a line. */
+    /** Test set-up: a delay time of the test's choosing. */
     void setDelaySamples (double samples) noexcept { delay = samples; }
-    void writeSample (std::size_t channel, std::size_t slot, float value) noexcept
-    {
-        lineClear.zeroAll (delayLines[0].size(), delayLines);
-        delayLines[channel][slot] = value;
-    }
 
 private:
     double sampleRate = 48000.0;

@@ -2,6 +2,7 @@
 
 #include "EffectsDetail.h"
 #include "Settings.h"
+#include "StateVariableFilter.h"
 
 #include <array>
 
@@ -26,8 +27,7 @@ public:
         float roomTone = 0.5f;
     };
 
-    /** Weights of the filter's low-pass, high-pass and band-pass responses. */
-    using ModeMix = std::array<float, 3>;
+    using ModeMix = StateVariableFilter::ModeMix;
 
     void prepare (double newSampleRate) noexcept;
 

@@ -317,7 +317,7 @@ double phaserLevel (double startPhase, double frequency, int channel)
     settings.phaser = 1.0f;
     Chain chain (settings);
     chain.settle();
-    chain.effects.setOscillatorPhase (startPhase);
+    tarv::test::EffectsProbe::setOscillatorPhase (chain.effects, startPhase);
 
     double sum = 0.0, count = 0.0;
     for (int n = 0; n < 960; ++n) // 20 ms; the centre moves by well under 1 Hz near its peak

@@ -150,7 +150,7 @@ TEST (EffectsDelay, ReadJustBeforeTheWrapLandsOnTheFirstSample)
     std::vector<float> left;
     for (int n = 0; n <= 12001; ++n)
     {
-        chain.effects.setEchoDelay (delay);
+        tarv::test::EffectsProbe::setEchoDelay (chain.effects, delay);
         left.push_back (chain.step (n == 0 ? impulse : 0.0f, 0.0f)[0]);
     }
     EXPECT_EQ (left[11999], 0.0f);

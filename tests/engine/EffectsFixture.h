@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Effects.h"
+#include "support/EffectsProbe.h"
 
 #include <array>
 #include <cmath>
@@ -88,7 +89,7 @@ struct Chain
         effects.beginBlock (settings);
     }
 
-    void settle() { effects.settleControls(); }
+    void settle() { tarv::test::EffectsProbe::settleControls (effects); }
 
     std::array<float, 2> step (float left, float right)
     {

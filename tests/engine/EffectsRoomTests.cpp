@@ -79,7 +79,7 @@ TEST (EffectsRoom, TapsAndMixingMatrixCarryTheirSigns)
     {
         Chain chain (roomOnly());
         chain.settle();
-        chain.effects.writeRoomSample (j, 0, 1.0f);
+        tarv::test::EffectsProbe::writeRoomSample (chain.effects, j, 0, 1.0f);
         const auto out = chain.step (0.0f, 0.0f);
 
         EXPECT_NEAR (out[0], 0.35 * damping * leftTap[j], 1.0e-6) << "line " << j;

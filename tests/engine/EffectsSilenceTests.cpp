@@ -71,7 +71,8 @@ TEST (SilentChain, ResetForgetsSilenceSoThatLinesWrittenAfterItAreHeard)
     EXPECT_FALSE (effects.isSilent()) << "what came before the reset must not count";
 
     // A unit value at the read point of room line 0 reaches the left output at once.
-    effects.writeRoomSample (0, static_cast<std::size_t> (effects.stages().room.linePositions()[0]), 1.0f);
+    tarv::test::EffectsProbe::writeRoomSample (
+        effects, 0, static_cast<std::size_t> (effects.stages().room.linePositions()[0]), 1.0f);
     std::array<float, 2> frame {};
     effects.process (frame);
     EXPECT_GT (frame[0], 0.0f);

@@ -257,7 +257,7 @@ protected:
         rig.capture();
         rig.run (1000, silence());
         ASSERT_TRUE (rig.engine.state().looping);
-        ASSERT_EQ (rig.engine.state().gate, 1.0f);
+        ASSERT_EQ (rig.engine.state().glides.gate(), 1.0f);
     }
 
     EngineRig rig;
@@ -279,7 +279,7 @@ TEST_F (Release, EndsTheLoopWhenTheGateHasFallen)
     // 5 ms of gate ramp; allow one frame for the float steps landing on 0.
     EXPECT_GE (framesToEnd, fiveMs);
     EXPECT_LE (framesToEnd, fiveMs + 1);
-    EXPECT_EQ (rig.engine.state().gate, 0.0f);
+    EXPECT_EQ (rig.engine.state().glides.gate(), 0.0f);
     EXPECT_EQ (rig.engine.state().totalRecorded, total + 1) << "the release frame's input is recorded";
     EXPECT_EQ (rig.engine.state().writeIndex, write + 1);
     EXPECT_EQ (rig.engine.state().recordedCount, 1) << "history restarts at the release";
@@ -296,12 +296,12 @@ TEST_F (Release, PressingAgainWithinFiveMillisecondsKeepsTheLoop)
     rig.settings.capture = false;
     rig.run (fiveMs / 2, silence());
     EXPECT_TRUE (rig.engine.state().looping);
-    EXPECT_NEAR (rig.engine.state().gate, 0.5f, 1.0e-4f);
+    EXPECT_NEAR (rig.engine.state().glides.gate(), 0.5f, 1.0e-4f);
 
     rig.settings.capture = true;
     rig.run (fiveMs, silence());
     EXPECT_TRUE (rig.engine.state().looping);
-    EXPECT_EQ (rig.engine.state().gate, 1.0f) << "the gate opens again";
+    EXPECT_EQ (rig.engine.state().glides.gate(), 1.0f) << "the gate opens again";
     EXPECT_EQ (rig.engine.state().loopStart, start);
     EXPECT_EQ (rig.engine.state().onsetOffset, onset);
     EXPECT_EQ (rig.engine.state().playPosition, position + fiveMs / 2 + fiveMs) << "no new capture";

@@ -120,9 +120,9 @@ TEST (BadControls, FallBackOrClampBeforeSmoothing)
         rig.settings.outputGain = c.gain;
         rig.settings.decay = c.decay;
         rig.emptyBlock(); // the snap sets the smoothed values to their targets
-        EXPECT_EQ (rig.engine.state().smoothedMix, c.smoothedMix) << c.name;
-        EXPECT_EQ (rig.engine.state().smoothedGain, c.smoothedGain) << c.name;
-        EXPECT_EQ (rig.engine.state().smoothedDecay, c.smoothedDecay) << c.name;
+        EXPECT_EQ (rig.engine.state().glides.mix(), c.smoothedMix) << c.name;
+        EXPECT_EQ (rig.engine.state().glides.gain(), c.smoothedGain) << c.name;
+        EXPECT_EQ (rig.engine.state().glides.decay(), c.smoothedDecay) << c.name;
     }
 }
 
@@ -226,7 +226,7 @@ TEST (SampleRates, TimesFollowThePreparedRate)
         EXPECT_EQ (rig.engine.state().initialLength, c.beatLength) << c.sampleRate;
 
         int opening = 0;
-        while (rig.engine.state().gate < 1.0f && opening < 10000)
+        while (rig.engine.state().glides.gate() < 1.0f && opening < 10000)
         {
             rig.run (1, silence());
             ++opening;

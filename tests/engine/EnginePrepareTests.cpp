@@ -83,8 +83,9 @@ TEST (EnginePrepare, DcBlockerPoleIsTwelveHertz)
 {
     tarv::Engine engine;
     engine.prepare (48000.0);
-    EXPECT_NEAR (engine.state().dcCoefficient, 0.99843f, 0.00001f);
-    EXPECT_EQ (engine.state().dcCoefficient, static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / 48000.0)));
+    EXPECT_NEAR (engine.state().dcBlocker.pole(), 0.99843f, 0.00001f);
+    EXPECT_EQ (engine.state().dcBlocker.pole(),
+               static_cast<float> (std::exp (-(2.0 * 3.14159265359 * 12.0) / 48000.0)));
 }
 
 TEST (EnginePrepare, LeavesTheEngineIdle)
@@ -97,7 +98,7 @@ TEST (EnginePrepare, LeavesTheEngineIdle)
     EXPECT_EQ (engine.state().writeIndex, 0);
     EXPECT_EQ (engine.state().recordedCount, 0);
     EXPECT_EQ (engine.state().totalRecorded, 0u);
-    EXPECT_EQ (engine.state().gate, 0.0f);
+    EXPECT_EQ (engine.state().glides.gate(), 0.0f);
     EXPECT_EQ (engine.state().sweepSamples, 1.0);
     for (float gain : engine.effects().stages().room.gains())
         EXPECT_EQ (gain, 0.7f);

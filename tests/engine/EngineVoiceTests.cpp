@@ -1,4 +1,5 @@
 #include "EngineRig.h"
+#include "support/EngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST (EdgeFade, ShortestLoopRampsInHalves)
     rig.run (beat, constant (0.5f));
     rig.capture();
     auto& e = rig.engine;
-    e.setLoopLength (16);
+    tarv::test::EngineProbe::setLoopLength (e, 16);
 
     std::vector<float> voice (16);
     rig.runWatching (16, silence(),

@@ -301,7 +301,7 @@ private:
         require (tempo >= 30.0f && tempo <= 300.0f, "the published tempo is outside 30..300");
 
         const auto& e = ProcessorProbe::engine (*processor);
-        require (e.state().gate >= 0.0f && e.state().gate <= 1.0f, "the gate is outside 0..1");
+        require (e.state().glides.gate() >= 0.0f && e.state().glides.gate() <= 1.0f, "the gate is outside 0..1");
         if (! e.state().looping)
         {
             require (processor->publishedLoopMs() == 0.0f, "a loop length is published without a loop");

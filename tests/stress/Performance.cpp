@@ -298,8 +298,8 @@ std::string checkInvariants (const TarvProcessor& processor, const juce::AudioBu
     }
 
     const auto& e = test::ProcessorProbe::engine (processor);
-    if (! (e.state().gate >= 0.0f && e.state().gate <= 1.0f))
-        return (problem << "gate " << e.state().gate << " outside 0..1", problem.str());
+    if (! (e.state().glides.gate() >= 0.0f && e.state().glides.gate() <= 1.0f))
+        return (problem << "gate " << e.state().glides.gate() << " outside 0..1", problem.str());
 
     if (e.state().looping)
     {

@@ -149,14 +149,19 @@ void SummaryReporter::printStages() const
             continue;
 
         if (! header)
-            std::printf ("\nEvery effect, stage by stage (ns per frame; share of engineLoopingEveryEffect)\n");
+            std::printf ("\nEvery effect, each stage alone, frame by frame (ns per frame; share of "
+                         "engineLoopingEveryEffect)\n");
         header = true;
         stages += perFrame;
         std::printf ("  %-30s %7.1f   %5.1f %%\n", stage, perFrame, 100.0 * perFrame / whole);
     }
+    // The chain runs its stages over chunks, where their work overlaps, so
+    // the stages alone can add up to more than the whole.
     if (header && ! std::isnan (whole))
-        std::printf ("  %-30s %7.1f   %5.1f %%\n", "Voice and the rest (by difference)", whole - stages,
-                     100.0 * (whole - stages) / whole);
+    {
+        std::printf ("  %-30s %7.1f   %5.1f %%\n", "The stages alone, summed", stages, 100.0 * stages / whole);
+        std::printf ("  %-30s %7.1f\n", "The whole chain with the voice", whole);
+    }
 }
 
 void SummaryReporter::Finalize()

@@ -243,27 +243,28 @@ std::unique_ptr<InputFile> openInputFile (const juce::File& file)
     if (! file.hasReadAccess())
         throw RenderError ("input \"" + name + "\" is unreadable: permission denied");
 
-    // Opened without blocking to see what it is: a FIFO is then opened
-    // again as a reader does, waiting for its writer.
-    auto fd = std::make_unique<FileDescriptor> (::open (name.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // What it is decides how it is opened: a FIFO blocks in open() until
+    // its writer comes, and is opened only once, since a writer that finds
+    // a reader may write everything and leave before a second open. Anything
+    // else opens without blocking, so that what took the path's place since
+    // (a device) cannot hang the open, and must still be a regular file.
     struct stat status
     {
     };
-    if (fd->get() < 0 || ::fstat (fd->get(), &status) != 0)
+    if (::stat (name.toRawUTF8(), &status) != 0)
         throw RenderError ("cannot read input \"" + name + "\": " + juce::String (std::strerror (errno)));
     const bool pipe = S_ISFIFO (status.st_mode);
     if (! pipe && ! S_ISREG (status.st_mode))
         throw RenderError ("input \"" + name + "\" is neither a file nor a pipe");
-    if (pipe)
-    {
-        fd = std::make_unique<FileDescriptor> (::open (name.toRawUTF8(), O_RDONLY | O_CLOEXEC));
-        if (fd->get() < 0)
-            throw RenderError ("cannot read input \"" + name + "\": " + juce::String (std::strerror (errno)));
-    }
-    else
-    {
+
+    auto fd =
+        std::make_unique<FileDescriptor> (::open (name.toRawUTF8(), O_RDONLY | O_CLOEXEC | (pipe ? 0 : O_NONBLOCK)));
+    if (fd->get() < 0 || ::fstat (fd->get(), &status) != 0)
+        throw RenderError ("cannot read input \"" + name + "\": " + juce::String (std::strerror (errno)));
+    if (S_ISFIFO (status.st_mode) != pipe || ! (pipe || S_ISREG (status.st_mode)))
+        throw RenderError ("input \"" + name + "\" is neither a file nor a pipe");
+    if (! pipe)
         ::fcntl (fd->get(), F_SETFL, ::fcntl (fd->get(), F_GETFL) & ~O_NONBLOCK);
-    }
 
     juce::MemoryBlock firstBytes;
     if (pipe)

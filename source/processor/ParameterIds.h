@@ -22,6 +22,6 @@ constexpr std::array<const char*, sizeof...(i)> idsOfTable (std::index_sequence<
 inline constexpr std::array<const char*, numParameters> parameterIds =
     detail::idsOfTable (std::make_index_sequence<numParameters> {});
 
-constexpr const char* idOf (Param p) { return specOf (p).id; }
+constexpr const char* idOf (Param p) { return rowOf (p).id; }
 
 } // namespace tarv

@@ -32,31 +32,31 @@ juce::NormalisableRange<float> skewedRange (float start, float end, float interv
     return range;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> parameterFor (const tarv::ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> parameterFor (const tarv::ParameterRow& row)
 {
-    const juce::ParameterID id { spec.id, 0 };
-    switch (spec.kind)
+    const juce::ParameterID id { row.id, 0 };
+    switch (row.kind)
     {
         case tarv::ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, row.name, row.defaultValue >= 0.5f);
         case tarv::ParameterKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (
-                id, spec.name, juce::StringArray (spec.choices.entries, spec.choices.size),
-                static_cast<int> (spec.defaultValue));
+                id, row.name, juce::StringArray (row.choices.entries, row.choices.size),
+                static_cast<int> (row.defaultValue));
         case tarv::ParameterKind::number: break;
     }
 
-    const auto& r = spec.range;
+    const auto& r = row.range;
     const auto range = r.skew == 1.0f ? juce::NormalisableRange<float> (r.start, r.end, r.interval, r.skew)
                                       : skewedRange (r.start, r.end, r.interval, r.skew);
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (id, row.name, range, row.defaultValue);
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarvProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;
-    for (const auto& spec : tarv::parameterTable)
-        result.add (parameterFor (spec));
+    for (const auto& row : tarv::parameterTable)
+        result.add (parameterFor (row));
     return result;
 }

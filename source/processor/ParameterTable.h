@@ -64,7 +64,7 @@ struct NumberRange
 /** One parameter: what hosts see of it (ID, name, kind, range or choices,
     default), the value a saved state holds in place of a NaN, and where the
     block driver puts its value in the settings record. */
-struct ParameterSpec
+struct ParameterRow
 {
     Param param;
     const char* id;
@@ -77,23 +77,23 @@ struct ParameterSpec
     reading::IntoSettings intoSettings; // null: the driver reads it itself
 };
 
-constexpr ParameterSpec toggle (Param p, const char* id, const char* name, bool defaultOn, reading::IntoSettings into)
+constexpr ParameterRow toggle (Param p, const char* id, const char* name, bool defaultOn, reading::IntoSettings into)
 {
     // A switch reads NaN as off.
     return { p, id, name, ParameterKind::toggle, {}, {}, defaultOn ? 1.0f : 0.0f, 0.0, into };
 }
 
 template <std::size_t size>
-constexpr ParameterSpec choice (Param p, const char* id, const char* name, const std::array<const char*, size>& items,
-                                int defaultIndex, reading::IntoSettings into)
+constexpr ParameterRow choice (Param p, const char* id, const char* name, const std::array<const char*, size>& items,
+                               int defaultIndex, reading::IntoSettings into)
 {
     // A choice reads NaN as its first entry.
     const ChoiceList list { items.data(), static_cast<int> (size) };
     return { p, id, name, ParameterKind::choice, {}, list, static_cast<float> (defaultIndex), 0.0, into };
 }
 
-constexpr ParameterSpec number (Param p, const char* id, const char* name, NumberRange range, float defaultValue,
-                                double inPlaceOfNan, reading::IntoSettings into)
+constexpr ParameterRow number (Param p, const char* id, const char* name, NumberRange range, float defaultValue,
+                               double inPlaceOfNan, reading::IntoSettings into)
 {
     return { p, id, name, ParameterKind::number, range, {}, defaultValue, inPlaceOfNan, into };
 }
@@ -108,7 +108,7 @@ inline constexpr std::array<const char*, 8> noteLengths {
 inline constexpr std::array<const char*, 3> filterModes { "Low-pass", "High-pass", "Band-pass" };
 
 /** Every parameter, in host order. */
-inline constexpr std::array<ParameterSpec, numParameters> parameterTable { {
+inline constexpr std::array<ParameterRow, numParameters> parameterTable { {
     toggle (Param::capture, "capture", "Capture loop", false, reading::switchInto<&Settings::capture>),
     choice (Param::initialLength, "start", "Initial loop", noteLengths, 2,
             reading::noteLengthInto<&Settings::initialBeats>),
@@ -181,6 +181,6 @@ static_assert (detail::rowsStandInEnumOrder(), "row i of the table is the parame
 static_assert (detail::idsAreUnique(), "every parameter has an ID of its own");
 
 /** The row of a parameter. */
-constexpr const ParameterSpec& specOf (Param p) { return parameterTable[static_cast<std::size_t> (p)]; }
+constexpr const ParameterRow& rowOf (Param p) { return parameterTable[static_cast<std::size_t> (p)]; }
 
 } // namespace tarv

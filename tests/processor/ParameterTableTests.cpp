@@ -10,30 +10,30 @@
 namespace
 {
 using tarv::ParameterKind;
-using tarv::ParameterSpec;
+using tarv::ParameterRow;
 using tarv::Settings;
 
 /** The lowest and the highest plain value a parameter takes. */
-std::array<float, 2> extremesOf (const ParameterSpec& spec)
+std::array<float, 2> extremesOf (const ParameterRow& row)
 {
-    switch (spec.kind)
+    switch (row.kind)
     {
         case ParameterKind::toggle: return { 0.0f, 1.0f };
-        case ParameterKind::choice: return { 0.0f, static_cast<float> (spec.choices.size - 1) };
+        case ParameterKind::choice: return { 0.0f, static_cast<float> (row.choices.size - 1) };
         case ParameterKind::number: break;
     }
-    return { spec.range.start, spec.range.end };
+    return { row.range.start, row.range.end };
 }
 
 using SettingsBytes = std::array<unsigned char, sizeof (Settings)>;
 
 /** A default record, padding zeroed, after one parameter's reading of a raw
     value: two such records differ only in the fields the reading wrote. */
-SettingsBytes bytesAfterReading (const ParameterSpec& spec, float raw)
+SettingsBytes bytesAfterReading (const ParameterRow& row, float raw)
 {
     alignas (Settings) unsigned char storage[sizeof (Settings)] {};
     auto* settings = new (storage) Settings();
-    spec.intoSettings (*settings, raw);
+    row.intoSettings (*settings, raw);
 
     SettingsBytes bytes;
     std::memcpy (bytes.data(), storage, bytes.size());
@@ -46,19 +46,19 @@ TEST (ParameterTable, EveryParameterButHostMovesAFieldOfItsOwnInTheSettings)
 {
     std::vector<bool> taken (sizeof (Settings), false);
 
-    for (const auto& spec : tarv::parameterTable)
+    for (const auto& row : tarv::parameterTable)
     {
-        SCOPED_TRACE (spec.id);
-        if (spec.param == tarv::Param::followHostTempo)
+        SCOPED_TRACE (row.id);
+        if (row.param == tarv::Param::followHostTempo)
         {
-            EXPECT_EQ (spec.intoSettings, nullptr) << "it steers the driver's tempo, which the tempo row fills";
+            EXPECT_EQ (row.intoSettings, nullptr) << "it steers the driver's tempo, which the tempo row fills";
             continue;
         }
-        ASSERT_NE (spec.intoSettings, nullptr);
+        ASSERT_NE (row.intoSettings, nullptr);
 
-        const auto [lowest, highest] = extremesOf (spec);
-        const auto low = bytesAfterReading (spec, lowest);
-        const auto high = bytesAfterReading (spec, highest);
+        const auto [lowest, highest] = extremesOf (row);
+        const auto low = bytesAfterReading (row, lowest);
+        const auto high = bytesAfterReading (row, highest);
 
         int moved = 0;
         for (std::size_t i = 0; i < low.size(); ++i)

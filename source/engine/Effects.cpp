@@ -140,8 +140,9 @@ void Effects::computeModulation (int numFrames) noexcept
     // phaser's coefficients, none of which depends on a sample: run ahead
     // of the stages, consecutive frames' sines and tangents overlap. The
     // left channel's offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine
-    // serves the left chorus and the left phaser; two frames' left sines
-    // run side by side, as do each frame's two right ones.
+    // serves the left chorus and the left phaser. Each sine runs side by
+    // side with the same sine of the next frame, which nearly always lies in
+    // the same quarter turn, so the pair needs one kernel.
     auto oscillator = chain.oscillator;
     std::array<double, chunkLength> phases;
     for (int i = 0; i < numFrames; ++i)
@@ -150,24 +151,27 @@ void Effects::computeModulation (int numFrames) noexcept
         phases[static_cast<std::size_t> (i)] = oscillator.phase();
     }
 
-    for (int i = 0; i < numFrames; i += 2)
-    {
-        const auto first = static_cast<std::size_t> (i);
-        const bool pair = i + 1 < numFrames;
-        const double phase = phases[first];
-        std::array<double, 2> leftSines;
-        if (pair)
-            leftSines = maths::sin (maths::Pair { twoPi * (phase + 0.0), twoPi * (phases[first + 1] + 0.0) });
-        else
-            leftSines[0] = maths::sin (twoPi * (phase + 0.0));
+    auto sines = [&phases] (std::size_t first, double offset) noexcept
+    { return maths::sin (maths::Pair { twoPi * (phases[first] + offset), twoPi * (phases[first + 1] + offset) }); };
 
-        for (std::size_t k = 0; k < (pair ? 2u : 1u); ++k)
+    const auto frames = static_cast<std::size_t> (numFrames);
+    std::size_t i = 0;
+    for (; i + 1 < frames; i += 2)
+    {
+        const auto left = sines (i, 0.0), chorusRight = sines (i, 0.25), phaserRight = sines (i, 0.15);
+        for (std::size_t k = 0; k < 2; ++k)
         {
-            const double p = phases[first + k];
-            const auto rightSines = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
-            modulation.chorusSine[first + k] = { leftSines[k], rightSines[0] };
-            modulation.allpass[first + k] = chain.phaser.coefficients ({ leftSines[k], rightSines[1] });
+            modulation.chorusSine[i + k] = { left[k], chorusRight[k] };
+            modulation.allpass[i + k] = chain.phaser.coefficients ({ left[k], phaserRight[k] });
         }
+    }
+    if (i < frames)
+    {
+        const double p = phases[i];
+        const double left = maths::sin (twoPi * (p + 0.0));
+        const auto right = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
+        modulation.chorusSine[i] = { left, right[0] };
+        modulation.allpass[i] = chain.phaser.coefficients ({ left, right[1] });
     }
 }
 

@@ -194,8 +194,7 @@ void Effects::runStages (Frame* frames, int first, int end) noexcept
         chain.phaser.process (frames[i], modulation.allpass[static_cast<std::size_t> (i)], current.phaser);
     for (int i = first; i < end; ++i)
         chain.delay.process (frames[i], current.delay);
-    for (int i = first; i < end; ++i)
-        frames[i] = chain.room.process (frames[i], current.roomTone, current.room);
+    chain.room.process (frames + first, end - first, current.roomTone, current.room);
 }
 
 void Effects::processFrame (Frame& frame, int index) noexcept

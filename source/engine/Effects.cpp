@@ -192,8 +192,7 @@ void Effects::runStages (Frame* frames, int first, int end) noexcept
         chain.chorus.process (frames[i], modulation.chorusSine[static_cast<std::size_t> (i)], current.chorus);
     for (int i = first; i < end; ++i)
         chain.phaser.process (frames[i], modulation.allpass[static_cast<std::size_t> (i)], current.phaser);
-    for (int i = first; i < end; ++i)
-        chain.delay.process (frames[i], current.delay);
+    chain.delay.process (frames + first, end - first, current.delay);
     chain.room.process (frames + first, end - first, current.roomTone, current.room);
 }
 

@@ -607,17 +607,29 @@ TARV_MATHS_INLINE FloatPair tanh (const FloatPair& x) noexcept
     if (! both (inRange))
         return { tanh (x[0]), tanh (x[1]) };
 
-    // e^(2m) without its range checks, which no lane below 10 needs.
-    const Double2 twice = c[3] * magnitude;
-    const Double2 shifted = twice * c[4] + shifter;
-    const Double2 k = shifted - shifter;
+    // Each form only where a lane needs it: a signal's samples stay small
+    // or large for many frames at a time.
     const Double2 zero {};
-    // 2^k from k's bits in the shifted sum, as powerOfTwo() builds it.
-    const __m128i exponent = _mm_sub_epi64 (bitsOf (shifted), bitsOf (c[6]));
-    const Double2 scale = fromBits (_mm_slli_epi64 (exponent, 52));
-    const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
-    const Double2 large = _mm_or_pd (t, _mm_and_pd (v, signBit));
-    const Double2 value = select (small, select (equal (v, zero), v, tanhSmall (v)), large);
+    auto smallForm = [&] () noexcept { return select (equal (v, zero), v, tanhSmall (v)); };
+    auto largeForm = [&] () noexcept
+    {
+        // e^(2m) without its range checks, which no lane below 10 needs.
+        const Double2 twice = c[3] * magnitude;
+        const Double2 shifted = twice * c[4] + shifter;
+        const Double2 k = shifted - shifter;
+        // 2^k from k's bits in the shifted sum, as powerOfTwo() builds it.
+        const __m128i exponent = _mm_sub_epi64 (bitsOf (shifted), bitsOf (c[6]));
+        const Double2 scale = fromBits (_mm_slli_epi64 (exponent, 52));
+        const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
+        return _mm_or_pd (t, _mm_and_pd (v, signBit));
+    };
+    Double2 value;
+    switch (_mm_movemask_pd (small))
+    {
+        case 0: value = largeForm(); break;
+        case 3: value = smallForm(); break;
+        default: value = select (small, smallForm(), largeForm()); break;
+    }
     const __m128 rounded = _mm_cvtpd_ps (value); // each lane as static_cast<float> rounds it
     FloatPair result;
     std::memcpy (result.data(), &rounded, sizeof result);

@@ -151,8 +151,9 @@ void Effects::computeModulation (int numFrames) noexcept
         phases[static_cast<std::size_t> (i)] = oscillator.phase();
     }
 
-    auto sines = [&phases] (std::size_t first, double offset) noexcept
-    { return maths::sin (maths::Pair { twoPi * (phases[first] + offset), twoPi * (phases[first + 1] + offset) }); };
+    auto sines = [&phases] (std::size_t first, double offset) noexcept {
+        return maths::sin (maths::Pair { twoPi * (phases[first] + offset), twoPi * (phases[first + 1] + offset) });
+    };
 
     const auto frames = static_cast<std::size_t> (numFrames);
     std::size_t i = 0;

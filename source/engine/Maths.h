@@ -610,8 +610,8 @@ TARV_MATHS_INLINE FloatPair tanh (const FloatPair& x) noexcept
     // Each form only where a lane needs it: a signal's samples stay small
     // or large for many frames at a time.
     const Double2 zero {};
-    auto smallForm = [&] () noexcept { return select (equal (v, zero), v, tanhSmall (v)); };
-    auto largeForm = [&] () noexcept
+    auto smallForm = [&]() noexcept { return select (equal (v, zero), v, tanhSmall (v)); };
+    auto largeForm = [&]() noexcept
     {
         // e^(2m) without its range checks, which no lane below 10 needs.
         const Double2 twice = c[3] * magnitude;

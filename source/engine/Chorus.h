@@ -51,9 +51,9 @@ inline void Chorus::process (std::array<float, 2>& frame, const std::array<doubl
         const float in = frame[c];
         line[write] = in;
         const double delay = (0.014 + 0.004 * sine[c]) * sampleRate;
-        double readPosition = static_cast<double> (write) - delay;
+        double readPosition = effects_detail::slotAsDouble (write) - delay;
         if (readPosition < 0.0)
-            readPosition = readPosition + static_cast<double> (length);
+            readPosition = readPosition + effects_detail::slotAsDouble (length);
         const float delayed = effects_detail::readInterpolated (line, length, readPosition);
         out[c] = in * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
     }

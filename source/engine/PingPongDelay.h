@@ -73,9 +73,9 @@ inline void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write,
     const auto leftLength = delayLines[0].size();
     const auto rightLength = delayLines[1].size();
 
-    const double p = static_cast<double> (write) - delay;
-    const double leftRead = p >= 0.0 ? p : p + static_cast<double> (leftLength);
-    const double rightRead = p >= 0.0 ? p : p + static_cast<double> (rightLength);
+    const double p = effects_detail::slotAsDouble (write) - delay;
+    const double leftRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (leftLength);
+    const double rightRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (rightLength);
     const float dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
     const float dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
 

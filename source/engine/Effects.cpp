@@ -144,7 +144,7 @@ void Effects::computeModulation (int numFrames) noexcept
     // side with the same sine of the next frame, which nearly always lies in
     // the same quarter turn, so the pair needs one kernel.
     auto oscillator = chain.oscillator;
-    std::array<double, chunkLength> phases;
+    auto& phases = modulation.phase;
     for (int i = 0; i < numFrames; ++i)
     {
         oscillator.advance();
@@ -181,20 +181,19 @@ void Effects::runStages (Frame* frames, int first, int end) noexcept
     // Copies, so that the frames' float stores cannot seem to change them.
     const auto current = chain.controls.current();
     const auto mix = chain.controls.mix();
+    const auto start = static_cast<std::size_t> (first);
+    const int count = end - first;
 
-    for (int i = first; i < end; ++i)
-    {
-        chain.oscillator.advance();
-        chain.filter.process (frames[i], current.cutoff, current.resonance, mix);
-    }
-    for (int i = first; i < end; ++i)
-        chain.drive.process (frames[i], current.drive);
-    for (int i = first; i < end; ++i)
-        chain.chorus.process (frames[i], modulation.chorusSine[static_cast<std::size_t> (i)], current.chorus);
-    for (int i = first; i < end; ++i)
-        chain.phaser.process (frames[i], modulation.allpass[static_cast<std::size_t> (i)], current.phaser);
-    chain.delay.process (frames + first, end - first, current.delay);
-    chain.room.process (frames + first, end - first, current.roomTone, current.room);
+    Frame* run = frames + first;
+    chain.filter.process (run, count, current.cutoff, current.resonance, mix);
+    chain.drive.process (run, count, current.drive);
+    chain.chorus.process (run, count, modulation.chorusSine.data() + start, current.chorus);
+    chain.phaser.process (run, count, modulation.allpass.data() + start, current.phaser);
+    chain.delay.process (run, count, current.delay);
+    chain.room.process (run, count, current.roomTone, current.room);
+
+    // The oscillator where as many advance() calls would leave it.
+    chain.oscillator.setPhase (modulation.phase[static_cast<std::size_t> (end - 1)]);
 }
 
 void Effects::processFrame (Frame& frame, int index) noexcept

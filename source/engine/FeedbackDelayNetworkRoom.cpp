@@ -95,7 +95,7 @@ float FeedbackDelayNetworkRoom::recomputeDamping (float tone) noexcept
     return dampingValue;
 }
 
-FeedbackDelayNetworkRoom::Slots FeedbackDelayNetworkRoom::slotsAtPositions() noexcept
+inline FeedbackDelayNetworkRoom::Slots FeedbackDelayNetworkRoom::slotsAtPositions() noexcept
 {
     Slots slots;
     for (std::size_t k = 0; k < numDiffusers; ++k)
@@ -105,13 +105,13 @@ FeedbackDelayNetworkRoom::Slots FeedbackDelayNetworkRoom::slotsAtPositions() noe
     return slots;
 }
 
-FeedbackDelayNetworkRoom::Loop FeedbackDelayNetworkRoom::beginLoop (float tone) noexcept
+inline FeedbackDelayNetworkRoom::Loop FeedbackDelayNetworkRoom::beginLoop (float tone) noexcept
 {
     return { _mm_set1_ps (dampingCoefficient (tone)), _mm_loadu_ps (gain.data()), _mm_loadu_ps (gain.data() + 4),
              _mm_loadu_ps (damping.data()), _mm_loadu_ps (damping.data() + 4) };
 }
 
-void FeedbackDelayNetworkRoom::endLoop (const Loop& loop) noexcept
+inline void FeedbackDelayNetworkRoom::endLoop (const Loop& loop) noexcept
 {
     _mm_storeu_ps (damping.data(), loop.low);
     _mm_storeu_ps (damping.data() + 4, loop.high);

@@ -90,7 +90,9 @@ private:
     {
         return dampingKnown && effects_detail::sameBits (toneKey, tone) ? dampingValue : recomputeDamping (tone);
     }
-    float recomputeDamping (float tone) noexcept;
+    // Out of line: only a change of tone calls it, and inlined into the
+    // frame's set-up its exp and pow would crowd out the frame's own work.
+    [[gnu::noinline]] float recomputeDamping (float tone) noexcept;
 
     /** Where a frame reads and writes each line: the slots of the first
         frame of a run in which no position wraps. */

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace tarv
@@ -52,7 +53,9 @@ public:
     void setDelaySamples (double samples) noexcept { delay = samples; }
 
 private:
-    /** One frame written at slot write, every slot from readable on read as +0. */
+    /** One frame written at slot write, every slot from readable on read as
+        +0; once the lines are cleared whole, no read needs the test. */
+    template <bool clearedWhole>
     void step (std::array<float, 2>& frame, std::size_t write, std::size_t readable, float wet) noexcept;
 
     double sampleRate = 48000.0;
@@ -63,8 +66,8 @@ private:
 };
 
 // Defined here so that the chain's frame loop inlines them.
-inline void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write, std::size_t readable,
-                                 float wet) noexcept
+template <bool clearedWhole>
+void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write, std::size_t readable, float wet) noexcept
 {
     const float xL = frame[0];
     const float xR = frame[1];
@@ -76,8 +79,15 @@ inline void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write,
     const double p = effects_detail::slotAsDouble (write) - delay;
     const double leftRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (leftLength);
     const double rightRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (rightLength);
-    const float dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
-    const float dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+    auto read = [readable] (const float* line, std::size_t length, double position) noexcept
+    {
+        if constexpr (clearedWhole)
+            return effects_detail::readInterpolated (line, length, position);
+        else
+            return effects_detail::readInterpolated (line, length, position, readable);
+    };
+    const float dL = read (left, leftLength, leftRead);
+    const float dR = read (right, rightLength, rightRead);
 
     const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });
     left[write] = fedBack[0];
@@ -90,7 +100,7 @@ inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noex
     const auto length = delayLines[0].size();
     lineClear.beforeFrames (1, length, delayLines);
     const auto write = static_cast<std::size_t> (writePosition);
-    step (frame, write, lineClear.zeroedUpTo(), wet);
+    step<false> (frame, write, lineClear.zeroedUpTo(), wet);
     writePosition = effects_detail::nextPosition (write, length);
 }
 
@@ -102,11 +112,18 @@ inline void PingPongDelay::process (std::array<float, 2>* frames, int numFrames,
     lineClear.beforeFrames (static_cast<std::size_t> (numFrames), length, delayLines);
     const auto readable = lineClear.zeroedUpTo();
     auto write = static_cast<std::size_t> (writePosition);
-    for (int i = 0; i < numFrames; ++i)
+    auto runFrames = [&] (auto clearedWhole) noexcept
     {
-        step (frames[i], write, readable, wet);
-        write = effects_detail::nextPosition (write, length);
-    }
+        for (int i = 0; i < numFrames; ++i)
+        {
+            step<decltype (clearedWhole)::value> (frames[i], write, readable, wet);
+            write = effects_detail::nextPosition (write, length);
+        }
+    };
+    if (readable >= length)
+        runFrames (std::true_type {});
+    else
+        runFrames (std::false_type {});
     writePosition = write;
 }
 

@@ -43,7 +43,15 @@ inline void clear (std::vector<float>& line) { std::fill (line.begin(), line.end
 inline void advancePosition (std::uint64_t& position, std::size_t length, int numFrames) noexcept
 {
     const auto steps = static_cast<std::uint64_t> (numFrames);
-    position = position < length ? (position + steps) % length : position + steps;
+    if (position >= length)
+    {
+        position += steps;
+        return;
+    }
+    // A block's frames are fewer than a line's slots but at the lowest
+    // rates: one subtraction, instead of a division, mostly does.
+    const auto advanced = position + steps;
+    position = advanced < length ? advanced : (steps < length ? advanced - length : advanced % length);
 }
 
 /** A slot as a double, and a position's whole part as a slot, through

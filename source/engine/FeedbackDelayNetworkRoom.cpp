@@ -232,9 +232,9 @@ void FeedbackDelayNetworkRoom::skip (int numFrames) noexcept
 {
     lineClear.beforeFrames (static_cast<std::size_t> (numFrames), longestLine(), delayLines, diffuserLines);
     for (std::size_t j = 0; j < delayLines.size(); ++j)
-        advancePosition (positions[j], delayLines[j].size(), numFrames);
+        advancePosition (positions[j], lineLengths[j], numFrames);
     for (std::size_t k = 0; k < diffuserLines.size(); ++k)
-        advancePosition (diffuserPos[k], diffuserLines[k].size(), numFrames);
+        advancePosition (diffuserPos[k], diffuserLengths[k], numFrames);
 }
 
 std::array<float, FeedbackDelayNetworkRoom::numDiffusers> FeedbackDelayNetworkRoom::lastDiffuserWrites() const noexcept

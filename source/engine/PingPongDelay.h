@@ -79,15 +79,17 @@ void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write, std::s
     const double p = effects_detail::slotAsDouble (write) - delay;
     const double leftRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (leftLength);
     const double rightRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (rightLength);
-    auto read = [readable] (const float* line, std::size_t length, double position) noexcept
+    float dL, dR;
+    if constexpr (clearedWhole)
     {
-        if constexpr (clearedWhole)
-            return effects_detail::readInterpolated (line, length, position);
-        else
-            return effects_detail::readInterpolated (line, length, position, readable);
-    };
-    const float dL = read (left, leftLength, leftRead);
-    const float dR = read (right, rightLength, rightRead);
+        dL = effects_detail::readInterpolated (left, leftLength, leftRead);
+        dR = effects_detail::readInterpolated (right, rightLength, rightRead);
+    }
+    else
+    {
+        dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
+        dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+    }
 
     const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });
     left[write] = fedBack[0];

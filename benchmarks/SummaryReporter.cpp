@@ -149,7 +149,7 @@ void SummaryReporter::printStages() const
             continue;
 
         if (! header)
-            std::printf ("\nEvery effect, each stage alone, frame by frame (ns per frame; share of "
+            std::printf ("\nEvery effect, each stage alone, in runs of 64 frames (ns per frame; share of "
                          "engineLoopingEveryEffect)\n");
         header = true;
         stages += perFrame;

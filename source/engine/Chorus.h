@@ -22,7 +22,15 @@ public:
     void reset() noexcept;
 
     /** One stereo frame in place; sine per channel in -1..1. */
-    void process (std::array<float, 2>& frame, const std::array<double, 2>& sine, float amount) noexcept;
+    void process (std::array<float, 2>& frame, const std::array<double, 2>& sine, float amount) noexcept
+    {
+        process (&frame, 1, &sine, amount);
+    }
+
+    /** A run of stereo frames in place with a pair of sines each, as that
+        many calls of the above. */
+    void process (std::array<float, 2>* frames, int numFrames, const std::array<double, 2>* sines,
+                  float amount) noexcept;
 
     /** Moves the write position as numFrames calls of process() would. */
     void skip (int numFrames) noexcept;
@@ -40,25 +48,31 @@ private:
 };
 
 // Defined here so that the chain's frame loop inlines it.
-inline void Chorus::process (std::array<float, 2>& frame, const std::array<double, 2>& sine, float amount) noexcept
+inline void Chorus::process (std::array<float, 2>* frames, int numFrames, const std::array<double, 2>* sines,
+                             float amount) noexcept
 {
     const auto length = delayLines[0].size();
-    const auto write = static_cast<std::size_t> (writePosition);
-    std::array<float, 2> out;
-    for (std::size_t c = 0; c < 2; ++c)
+    auto write = static_cast<std::size_t> (writePosition);
+    for (int i = 0; i < numFrames; ++i)
     {
-        float* line = delayLines[c].data();
-        const float in = frame[c];
-        line[write] = in;
-        const double delay = (0.014 + 0.004 * sine[c]) * sampleRate;
-        double readPosition = static_cast<double> (write) - delay;
-        if (readPosition < 0.0)
-            readPosition = readPosition + static_cast<double> (length);
-        const float delayed = effects_detail::readInterpolated (line, length, readPosition);
-        out[c] = in * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
+        auto& frame = frames[i];
+        std::array<float, 2> out;
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            float* line = delayLines[c].data();
+            const float in = frame[c];
+            line[write] = in;
+            const double delay = (0.014 + 0.004 * sines[i][c]) * sampleRate;
+            double readPosition = effects_detail::slotAsDouble (write) - delay;
+            if (readPosition < 0.0)
+                readPosition = readPosition + effects_detail::slotAsDouble (length);
+            const float delayed = effects_detail::readInterpolated (line, length, readPosition);
+            out[c] = in * (1.0f - 0.35f * amount) + 0.35f * amount * delayed;
+        }
+        effects_detail::storeFrame (frame, out[0], out[1]);
+        write = effects_detail::nextPosition (write, length);
     }
-    effects_detail::storeFrame (frame, out[0], out[1]);
-    writePosition = effects_detail::nextPosition (write, length);
+    writePosition = write;
 }
 
 } // namespace tarv

@@ -140,34 +140,39 @@ void Effects::computeModulation (int numFrames) noexcept
     // phaser's coefficients, none of which depends on a sample: run ahead
     // of the stages, consecutive frames' sines and tangents overlap. The
     // left channel's offsets 0.25 x 0 and 0.15 x 0 are both +0: one sine
-    // serves the left chorus and the left phaser; two frames' left sines
-    // run side by side, as do each frame's two right ones.
+    // serves the left chorus and the left phaser. Each sine runs side by
+    // side with the same sine of the next frame, which nearly always lies in
+    // the same quarter turn, so the pair needs one kernel.
     auto oscillator = chain.oscillator;
-    std::array<double, chunkLength> phases;
+    auto& phases = modulation.phase;
     for (int i = 0; i < numFrames; ++i)
     {
         oscillator.advance();
         phases[static_cast<std::size_t> (i)] = oscillator.phase();
     }
 
-    for (int i = 0; i < numFrames; i += 2)
-    {
-        const auto first = static_cast<std::size_t> (i);
-        const bool pair = i + 1 < numFrames;
-        const double phase = phases[first];
-        std::array<double, 2> leftSines;
-        if (pair)
-            leftSines = maths::sin (maths::Pair { twoPi * (phase + 0.0), twoPi * (phases[first + 1] + 0.0) });
-        else
-            leftSines[0] = maths::sin (twoPi * (phase + 0.0));
+    auto sines = [&phases] (std::size_t first, double offset) noexcept {
+        return maths::sin (maths::Pair { twoPi * (phases[first] + offset), twoPi * (phases[first + 1] + offset) });
+    };
 
-        for (std::size_t k = 0; k < (pair ? 2u : 1u); ++k)
+    const auto frames = static_cast<std::size_t> (numFrames);
+    std::size_t i = 0;
+    for (; i + 1 < frames; i += 2)
+    {
+        const auto left = sines (i, 0.0), chorusRight = sines (i, 0.25), phaserRight = sines (i, 0.15);
+        for (std::size_t k = 0; k < 2; ++k)
         {
-            const double p = phases[first + k];
-            const auto rightSines = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
-            modulation.chorusSine[first + k] = { leftSines[k], rightSines[0] };
-            modulation.allpass[first + k] = chain.phaser.coefficients ({ leftSines[k], rightSines[1] });
+            modulation.chorusSine[i + k] = { left[k], chorusRight[k] };
+            modulation.allpass[i + k] = chain.phaser.coefficients ({ left[k], phaserRight[k] });
         }
+    }
+    if (i < frames)
+    {
+        const double p = phases[i];
+        const double left = maths::sin (twoPi * (p + 0.0));
+        const auto right = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
+        modulation.chorusSine[i] = { left, right[0] };
+        modulation.allpass[i] = chain.phaser.coefficients ({ left, right[1] });
     }
 }
 
@@ -176,22 +181,19 @@ void Effects::runStages (Frame* frames, int first, int end) noexcept
     // Copies, so that the frames' float stores cannot seem to change them.
     const auto current = chain.controls.current();
     const auto mix = chain.controls.mix();
+    const auto start = static_cast<std::size_t> (first);
+    const int count = end - first;
 
-    for (int i = first; i < end; ++i)
-    {
-        chain.oscillator.advance();
-        chain.filter.process (frames[i], current.cutoff, current.resonance, mix);
-    }
-    for (int i = first; i < end; ++i)
-        chain.drive.process (frames[i], current.drive);
-    for (int i = first; i < end; ++i)
-        chain.chorus.process (frames[i], modulation.chorusSine[static_cast<std::size_t> (i)], current.chorus);
-    for (int i = first; i < end; ++i)
-        chain.phaser.process (frames[i], modulation.allpass[static_cast<std::size_t> (i)], current.phaser);
-    for (int i = first; i < end; ++i)
-        chain.delay.process (frames[i], current.delay);
-    for (int i = first; i < end; ++i)
-        frames[i] = chain.room.process (frames[i], current.roomTone, current.room);
+    Frame* run = frames + first;
+    chain.filter.process (run, count, current.cutoff, current.resonance, mix);
+    chain.drive.process (run, count, current.drive);
+    chain.chorus.process (run, count, modulation.chorusSine.data() + start, current.chorus);
+    chain.phaser.process (run, count, modulation.allpass.data() + start, current.phaser);
+    chain.delay.process (run, count, current.delay);
+    chain.room.process (run, count, current.roomTone, current.room);
+
+    // The oscillator where as many advance() calls would leave it.
+    chain.oscillator.setPhase (modulation.phase[static_cast<std::size_t> (end - 1)]);
 }
 
 void Effects::processFrame (Frame& frame, int index) noexcept

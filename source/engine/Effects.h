@@ -122,6 +122,7 @@ private:
     /** What the oscillator steers in each frame of a chunk. */
     struct Modulation
     {
+        std::array<double, chunkLength> phase {};
         std::array<std::array<double, 2>, chunkLength> chorusSine {};
         std::array<Phaser::Coefficients, chunkLength> allpass {};
     };

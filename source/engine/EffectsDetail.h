@@ -43,7 +43,28 @@ inline void clear (std::vector<float>& line) { std::fill (line.begin(), line.end
 inline void advancePosition (std::uint64_t& position, std::size_t length, int numFrames) noexcept
 {
     const auto steps = static_cast<std::uint64_t> (numFrames);
-    position = position < length ? (position + steps) % length : position + steps;
+    if (position >= length)
+    {
+        position += steps;
+        return;
+    }
+    // A block's frames are fewer than a line's slots but at the lowest
+    // rates: one subtraction, instead of a division, mostly does.
+    const auto advanced = position + steps;
+    position = advanced < length ? advanced : (steps < length ? advanced - length : advanced % length);
+}
+
+/** A slot as a double, and a position's whole part as a slot, through
+    signed integers: x86-64 converts those in one instruction, where an
+    unsigned one takes a test and a branch. The same values for every slot
+    and position below 2^63. */
+inline double slotAsDouble (std::size_t slot) noexcept
+{
+    return static_cast<double> (static_cast<std::int64_t> (slot));
+}
+inline std::size_t wholeSlot (double position) noexcept
+{
+    return static_cast<std::size_t> (static_cast<std::int64_t> (position));
 }
 
 /** Linear interpolation at a fractional position 0 <= position < length.
@@ -51,8 +72,8 @@ inline void advancePosition (std::uint64_t& position, std::size_t length, int nu
     when the wrap is added; that index is taken modulo the length. */
 inline float readInterpolated (const float* line, std::size_t length, double position) noexcept
 {
-    auto i = static_cast<std::size_t> (position);
-    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    auto i = wholeSlot (position);
+    const auto fraction = static_cast<float> (position - slotAsDouble (i));
     i = i >= length ? i - length : i;
     const float here = line[i];
     return here + fraction * (line[nextPosition (i, length)] - here);
@@ -61,8 +82,8 @@ inline float readInterpolated (const float* line, std::size_t length, double pos
 /** The same read of a line whose slots from readable on count as +0. */
 inline float readInterpolated (const float* line, std::size_t length, double position, std::size_t readable) noexcept
 {
-    auto i = static_cast<std::size_t> (position);
-    const auto fraction = static_cast<float> (position - static_cast<double> (i));
+    auto i = wholeSlot (position);
+    const auto fraction = static_cast<float> (position - slotAsDouble (i));
     i = i >= length ? i - length : i;
     const auto next = nextPosition (i, length);
     const float here = i < readable ? line[i] : 0.0f;

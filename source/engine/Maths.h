@@ -59,6 +59,15 @@
 #pragma GCC diagnostic ignored "-Wfloat-equal"
 #endif
 
+// The kernels and the side-by-side forms are inlined into their callers,
+// where their work overlaps with the code around them; a call would also
+// make the caller save every live SSE register around it.
+#if defined(__GNUC__) || defined(__clang__)
+#define TARV_MATHS_INLINE [[gnu::always_inline]] inline
+#else
+#define TARV_MATHS_INLINE inline
+#endif
+
 namespace tarv::maths
 {
 namespace detail
@@ -141,7 +150,7 @@ inline constexpr double expConstants[] = { ln2Hi,
                                            2.0 };
 
 template <typename T>
-T expOfReduced (T hi, T lo, T k) noexcept
+TARV_MATHS_INLINE T expOfReduced (T hi, T lo, T k) noexcept
 {
     const Constants<T, expConstants> e;
     const auto p1 = e[2], p2 = e[3], p3 = e[4], p4 = e[5], p5 = e[6], one = e[7], two = e[8];
@@ -269,7 +278,7 @@ inline constexpr double sinConstants[] = { -0x1.5555555555549p-3,
                                            0.5 };
 
 template <typename T>
-T sinKernel (T x, T y) noexcept
+TARV_MATHS_INLINE T sinKernel (T x, T y) noexcept
 {
     const Constants<T, sinConstants> k;
     const auto s1 = k[0], s2 = k[1], s3 = k[2], s4 = k[3], s5 = k[4], s6 = k[5], half = k[6];
@@ -290,7 +299,7 @@ inline constexpr double cosConstants[] = { 0x1.555555555554cp-5,
                                            1.0 };
 
 template <typename T>
-T cosKernel (T x, T y) noexcept
+TARV_MATHS_INLINE T cosKernel (T x, T y) noexcept
 {
     const Constants<T, cosConstants> k;
     const auto c1 = k[0], c2 = k[1], c3 = k[2], c4 = k[3], c5 = k[4], c6 = k[5], half = k[6], unit = k[7];
@@ -426,7 +435,7 @@ namespace detail
 inline constexpr double tanhConstants[] = { -1.0 / 3.0, 2.0 / 15.0, -17.0 / 315.0, 62.0 / 2835.0, 1.0, 2.0 };
 
 template <typename T>
-T tanhSmall (T x) noexcept
+TARV_MATHS_INLINE T tanhSmall (T x) noexcept
 {
     const Constants<T, tanhConstants> k;
     const T z = x * x;
@@ -435,7 +444,7 @@ T tanhSmall (T x) noexcept
 
 /** tanh m for 0.0625 <= m < 10 from e^(2m). */
 template <typename T>
-T tanhFromExp (T expOfTwice) noexcept
+TARV_MATHS_INLINE T tanhFromExp (T expOfTwice) noexcept
 {
     const Constants<T, tanhConstants> k;
     return k[4] - k[5] / (expOfTwice + k[4]);
@@ -467,11 +476,8 @@ using FloatPair = std::array<float, 2>;
 namespace detail
 {
 using Double2 = double __attribute__ ((vector_size (16)));
-using Mask2 = decltype (Double2 {} < Double2 {}); // 64-bit lanes, all ones where true
+using Mask2 = __m128d; // a lane comparison's: all ones where true
 } // namespace detail
-
-// Inlined into the frame loop, where their work overlaps with the stages'.
-#define TARV_MATHS_INLINE [[gnu::always_inline]] inline
 
 // The lane tests and the quadrant's masks are SSE2 instructions written
 // out: SSE2 has no 64-bit integer compare, and the compiler would move
@@ -483,8 +489,14 @@ inline Double2 fromBits (__m128i bits) noexcept { return _mm_castsi128_pd (bits)
 
 /** |x|, for signBit a pair of -0.0. */
 inline Double2 magnitudeOf (Double2 x, Double2 signBit) noexcept { return _mm_andnot_pd (signBit, x); }
-inline bool both (Mask2 m) noexcept { return _mm_movemask_pd (_mm_castsi128_pd (__m128i (m))) == 3; }
-inline bool either (Mask2 m) noexcept { return _mm_movemask_pd (_mm_castsi128_pd (__m128i (m))) != 0; }
+inline bool both (Mask2 m) noexcept { return _mm_movemask_pd (m) == 3; }
+inline bool either (Mask2 m) noexcept { return _mm_movemask_pd (m) != 0; }
+// The comparisons as SSE2 instructions: GCC's vector operators would make
+// boolean vectors of them, normalised lane by lane in general registers.
+inline Mask2 less (Double2 a, Double2 b) noexcept { return _mm_cmplt_pd (a, b); }
+inline Mask2 lessOrEqual (Double2 a, Double2 b) noexcept { return _mm_cmple_pd (a, b); }
+inline Mask2 equal (Double2 a, Double2 b) noexcept { return _mm_cmpeq_pd (a, b); }
+inline Mask2 bothOf (Mask2 a, Mask2 b) noexcept { return _mm_and_pd (a, b); }
 template <std::size_t N>
 struct alignas (16) PairTable
 {
@@ -543,7 +555,7 @@ TARV_MATHS_INLINE Pair sin (const Pair& x) noexcept
     const Double2 v { x[0], x[1] };
     const Double2 magnitude = magnitudeOf (v, signBit);
     // Tiny, huge and non-finite lanes take the scalar path.
-    if (! both ((magnitude >= c[1]) & (magnitude < c[2])))
+    if (! both (bothOf (lessOrEqual (c[1], magnitude), less (magnitude, c[2]))))
         return { sin (x[0]), sin (x[1]) };
     const Double2 shifted = v * c[3] + shifter;
     const Double2 n = shifted - shifter;
@@ -551,14 +563,21 @@ TARV_MATHS_INLINE Pair sin (const Pair& x) noexcept
     const Double2 w = n * c[6];
     const Double2 hi = r - w;
     // Where the reduction cancels deeply, the scalar path refines it.
-    if (either (magnitudeOf (hi, signBit) < magnitude * c[7]))
+    if (either (less (magnitudeOf (hi, signBit), magnitude * c[7])))
         return { sin (x[0]), sin (x[1]) };
     const Double2 lo = (r - hi) - w;
     // The quadrant is the low bits of the shifted sum: bit 0 picks the
-    // cosine, bit 1 the sign.
+    // cosine, bit 1 the sign. Lanes in quadrants of the same parity need
+    // only one of the kernels.
     const __m128i quadrant = bitsOf (shifted);
     const __m128i odd = _mm_sub_epi64 (_mm_setzero_si128(), _mm_and_si128 (quadrant, _mm_set1_epi64x (1)));
-    const Double2 value = select (odd, cosKernel (hi, lo), sinKernel (hi, lo));
+    Double2 value;
+    switch (_mm_movemask_pd (fromBits (odd)))
+    {
+        case 0: value = sinKernel (hi, lo); break;
+        case 3: value = cosKernel (hi, lo); break;
+        default: value = select (odd, cosKernel (hi, lo), sinKernel (hi, lo)); break;
+    }
     const __m128i sign = _mm_slli_epi64 (_mm_srli_epi64 (quadrant, 1), 63);
     return toPair (_mm_xor_pd (value, fromBits (sign)));
 }
@@ -570,7 +589,7 @@ TARV_MATHS_INLINE Pair tan (const Pair& x) noexcept
     const Constants<Double2, tanPairConstants> c;
     const Double2 v { x[0], x[1] };
     const Double2 magnitude = magnitudeOf (v, c[0]);
-    if (! both ((magnitude >= c[1]) & (magnitude <= c[2])))
+    if (! both (bothOf (lessOrEqual (c[1], magnitude), lessOrEqual (magnitude, c[2]))))
         return { tan (x[0]), tan (x[1]) };
     const Double2 zero {};
     return toPair (sinKernel (v, zero) / cosKernel (v, zero));
@@ -584,21 +603,33 @@ TARV_MATHS_INLINE FloatPair tanh (const FloatPair& x) noexcept
     const Double2 signBit = c[0], shifter = c[5];
     const Double2 v { static_cast<double> (x[0]), static_cast<double> (x[1]) };
     const Double2 magnitude = magnitudeOf (v, signBit);
-    const Mask2 small = magnitude < c[1], inRange = magnitude < c[2];
+    const Mask2 small = less (magnitude, c[1]), inRange = less (magnitude, c[2]);
     if (! both (inRange))
         return { tanh (x[0]), tanh (x[1]) };
 
-    // e^(2m) without its range checks, which no lane below 10 needs.
-    const Double2 twice = c[3] * magnitude;
-    const Double2 shifted = twice * c[4] + shifter;
-    const Double2 k = shifted - shifter;
+    // Each form only where a lane needs it: a signal's samples stay small
+    // or large for many frames at a time.
     const Double2 zero {};
-    // 2^k from k's bits in the shifted sum, as powerOfTwo() builds it.
-    const __m128i exponent = _mm_sub_epi64 (bitsOf (shifted), bitsOf (c[6]));
-    const Double2 scale = fromBits (_mm_slli_epi64 (exponent, 52));
-    const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
-    const Double2 large = _mm_or_pd (t, _mm_and_pd (v, signBit));
-    const Double2 value = select (small, select (v == 0.0, v, tanhSmall (v)), large);
+    auto smallForm = [&]() noexcept { return select (equal (v, zero), v, tanhSmall (v)); };
+    auto largeForm = [&]() noexcept
+    {
+        // e^(2m) without its range checks, which no lane below 10 needs.
+        const Double2 twice = c[3] * magnitude;
+        const Double2 shifted = twice * c[4] + shifter;
+        const Double2 k = shifted - shifter;
+        // 2^k from k's bits in the shifted sum, as powerOfTwo() builds it.
+        const __m128i exponent = _mm_sub_epi64 (bitsOf (shifted), bitsOf (c[6]));
+        const Double2 scale = fromBits (_mm_slli_epi64 (exponent, 52));
+        const Double2 t = tanhFromExp (expOfReduced (twice, zero, k) * scale);
+        return _mm_or_pd (t, _mm_and_pd (v, signBit));
+    };
+    Double2 value;
+    switch (_mm_movemask_pd (small))
+    {
+        case 0: value = largeForm(); break;
+        case 3: value = smallForm(); break;
+        default: value = select (small, smallForm(), largeForm()); break;
+    }
     const __m128 rounded = _mm_cvtpd_ps (value); // each lane as static_cast<float> rounds it
     FloatPair result;
     std::memcpy (result.data(), &rounded, sizeof result);

@@ -34,7 +34,14 @@ public:
     Coefficients coefficients (const std::array<double, 2>& sine) const noexcept;
 
     /** One stereo frame in place. */
-    void process (std::array<float, 2>& frame, const Coefficients& allpass, float amount) noexcept;
+    void process (std::array<float, 2>& frame, const Coefficients& allpass, float amount) noexcept
+    {
+        process (&frame, 1, &allpass, amount);
+    }
+
+    /** A run of stereo frames in place with coefficients each, as that many
+        calls of the above. */
+    void process (std::array<float, 2>* frames, int numFrames, const Coefficients* allpass, float amount) noexcept;
 
     const State& state() const noexcept { return stages; }
     void restore (const State& saved) noexcept { stages = saved; }
@@ -63,42 +70,45 @@ inline Phaser::Coefficients Phaser::coefficients (const std::array<double, 2>& s
     return allpass;
 }
 
-inline void Phaser::process (std::array<float, 2>& frame, const Coefficients& allpass, float amount) noexcept
+inline void Phaser::process (std::array<float, 2>* frames, int numFrames, const Coefficients* allpass,
+                             float amount) noexcept
 {
     // The two channels side by side in lanes 0 and 1 of SSE registers; each
-    // stage's pair of states comes to those lanes from the stored layout.
+    // stage's pair of states comes to those lanes from the stored layout and
+    // stays in a register over the run.
     auto pairOf = [] (const std::array<float, 2>& values) noexcept
     {
         __m128 pair = _mm_setzero_ps();
         std::memcpy (&pair, values.data(), sizeof values);
         return pair;
     };
-    const __m128 in = pairOf (frame);
-    const __m128 a = pairOf (allpass);
     const __m128 left = _mm_loadu_ps (stages[0].data());
     const __m128 right = _mm_loadu_ps (stages[1].data());
     const __m128 firstTwo = _mm_unpacklo_ps (left, right);  // stage 0 in lanes 0-1, stage 1 in 2-3
     const __m128 secondTwo = _mm_unpackhi_ps (left, right); // stages 2 and 3
-    const __m128 state[4] = { firstTwo, _mm_movehl_ps (firstTwo, firstTwo), secondTwo,
-                              _mm_movehl_ps (secondTwo, secondTwo) };
+    __m128 state[4] = { firstTwo, _mm_movehl_ps (firstTwo, firstTwo), secondTwo, _mm_movehl_ps (secondTwo, secondTwo) };
 
-    __m128 next[4];
-    __m128 u = in;
-    for (std::size_t m = 0; m < 4; ++m)
+    const __m128 dry = _mm_set1_ps (1.0f - 0.5f * amount);
+    const __m128 wet = _mm_set1_ps (0.5f * amount);
+    for (int i = 0; i < numFrames; ++i)
     {
-        const __m128 o = _mm_add_ps (_mm_mul_ps (a, u), state[m]);
-        next[m] = _mm_sub_ps (u, _mm_mul_ps (a, o));
-        u = o;
+        const __m128 in = pairOf (frames[i]);
+        const __m128 a = pairOf (allpass[i]);
+        __m128 u = in;
+        for (auto& s : state)
+        {
+            const __m128 o = _mm_add_ps (_mm_mul_ps (a, u), s);
+            s = _mm_sub_ps (u, _mm_mul_ps (a, o));
+            u = o;
+        }
+        const __m128 out = _mm_add_ps (_mm_mul_ps (in, dry), _mm_mul_ps (wet, u));
+        std::memcpy (frames[i].data(), &out, sizeof (frames[i]));
     }
 
-    const __m128 nextFirstTwo = _mm_movelh_ps (next[0], next[1]);
-    const __m128 nextSecondTwo = _mm_movelh_ps (next[2], next[3]);
+    const __m128 nextFirstTwo = _mm_movelh_ps (state[0], state[1]);
+    const __m128 nextSecondTwo = _mm_movelh_ps (state[2], state[3]);
     _mm_storeu_ps (stages[0].data(), _mm_shuffle_ps (nextFirstTwo, nextSecondTwo, _MM_SHUFFLE (2, 0, 2, 0)));
     _mm_storeu_ps (stages[1].data(), _mm_shuffle_ps (nextFirstTwo, nextSecondTwo, _MM_SHUFFLE (3, 1, 3, 1)));
-
-    const __m128 out =
-        _mm_add_ps (_mm_mul_ps (in, _mm_set1_ps (1.0f - 0.5f * amount)), _mm_mul_ps (_mm_set1_ps (0.5f * amount), u));
-    std::memcpy (frame.data(), &out, sizeof frame);
 }
 
 } // namespace tarv

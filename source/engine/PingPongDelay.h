@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace tarv
@@ -32,6 +33,9 @@ public:
     /** One stereo frame in place. */
     void process (std::array<float, 2>& frame, float wet) noexcept;
 
+    /** A run of stereo frames in place, as that many calls of the above. */
+    void process (std::array<float, 2>* frames, int numFrames, float wet) noexcept;
+
     /** Moves the write position as numFrames calls of process() would. */
     void skip (int numFrames) noexcept;
 
@@ -49,6 +53,11 @@ public:
     void setDelaySamples (double samples) noexcept { delay = samples; }
 
 private:
+    /** One frame written at slot write, every slot from readable on read as
+        +0; once the lines are cleared whole, no read needs the test. */
+    template <bool clearedWhole>
+    void step (std::array<float, 2>& frame, std::size_t write, std::size_t readable, float wet) noexcept;
+
     double sampleRate = 48000.0;
     double delay = 12000.0;
     Lines delayLines;
@@ -56,31 +65,68 @@ private:
     LazyLineClear lineClear;
 };
 
-// Defined here so that the chain's frame loop inlines it.
-inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noexcept
+// Defined here so that the chain's frame loop inlines them.
+template <bool clearedWhole>
+void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write, std::size_t readable, float wet) noexcept
 {
     const float xL = frame[0];
     const float xR = frame[1];
-    const auto write = static_cast<std::size_t> (writePosition);
     float* left = delayLines[0].data();
     float* right = delayLines[1].data();
     const auto leftLength = delayLines[0].size();
     const auto rightLength = delayLines[1].size();
-    lineClear.beforeFrames (1, leftLength, delayLines);
-    const auto readable = lineClear.zeroedUpTo();
 
-    const double p = static_cast<double> (write) - delay;
-    const double leftRead = p >= 0.0 ? p : p + static_cast<double> (leftLength);
-    const double rightRead = p >= 0.0 ? p : p + static_cast<double> (rightLength);
-    const float dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
-    const float dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+    const double p = effects_detail::slotAsDouble (write) - delay;
+    const double leftRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (leftLength);
+    const double rightRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (rightLength);
+    float dL, dR;
+    if constexpr (clearedWhole)
+    {
+        dL = effects_detail::readInterpolated (left, leftLength, leftRead);
+        dR = effects_detail::readInterpolated (right, rightLength, rightRead);
+    }
+    else
+    {
+        dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
+        dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+    }
 
     const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });
     left[write] = fedBack[0];
     right[write] = fedBack[1];
     effects_detail::storeFrame (frame, xL + 0.5f * wet * dL, xR + 0.5f * wet * dR);
+}
 
-    writePosition = effects_detail::nextPosition (write, leftLength);
+inline void PingPongDelay::process (std::array<float, 2>& frame, float wet) noexcept
+{
+    const auto length = delayLines[0].size();
+    lineClear.beforeFrames (1, length, delayLines);
+    const auto write = static_cast<std::size_t> (writePosition);
+    step<false> (frame, write, lineClear.zeroedUpTo(), wet);
+    writePosition = effects_detail::nextPosition (write, length);
+}
+
+inline void PingPongDelay::process (std::array<float, 2>* frames, int numFrames, float wet) noexcept
+{
+    // The slots that the clear reaches for the whole run hold +0 before the
+    // run writes any of them, so they read as they would frame by frame.
+    const auto length = delayLines[0].size();
+    lineClear.beforeFrames (static_cast<std::size_t> (numFrames), length, delayLines);
+    const auto readable = lineClear.zeroedUpTo();
+    auto write = static_cast<std::size_t> (writePosition);
+    auto runFrames = [&] (auto clearedWhole) noexcept
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            step<decltype (clearedWhole)::value> (frames[i], write, readable, wet);
+            write = effects_detail::nextPosition (write, length);
+        }
+    };
+    if (readable >= length)
+        runFrames (std::true_type {});
+    else
+        runFrames (std::false_type {});
+    writePosition = write;
 }
 
 } // namespace tarv

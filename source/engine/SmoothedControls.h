@@ -75,7 +75,8 @@ public:
 
     double phase() const noexcept { return cycles; }
 
-    /** Test set-up. */
+    /** Jumps to a phase that advance() calls reached (the chain's run
+        ahead), or one of a test's choosing. */
     void setPhase (double newPhase) noexcept { cycles = newPhase; }
 
 private:

@@ -34,6 +34,10 @@ public:
     /** One stereo frame in place. */
     void process (std::array<float, 2>& frame, float cutoff, float resonance, const ModeMix& mix) noexcept;
 
+    /** A run of stereo frames in place, as that many calls of the above. */
+    void process (std::array<float, 2>* frames, int numFrames, float cutoff, float resonance,
+                  const ModeMix& mix) noexcept;
+
     const State& state() const noexcept { return integrators; }
     void restore (const State& saved) noexcept { integrators = saved; }
 
@@ -53,6 +57,16 @@ private:
 
     const Coefficients& recompute (float cutoff, float resonance) noexcept;
 
+    /** What a run of frames shares, each value in both lanes. */
+    struct Run
+    {
+        __m128d damping, a1, a2, a3, lowFade, lowWeight, highWeight, bandWeight;
+    };
+    Run beginRun (float cutoff, float resonance, const ModeMix& mix) noexcept;
+
+    /** One frame, both channels side by side, with the integrators in registers. */
+    static void step (std::array<float, 2>& frame, const Run& run, __m128d& band, __m128d& low) noexcept;
+
     double sampleRate = 48000.0;
     State integrators;
 
@@ -63,45 +77,59 @@ private:
     Coefficients cached;
 };
 
-// Defined here so that the chain's frame loop inlines it.
-inline void StateVariableFilter::process (std::array<float, 2>& frame, float cutoff, float resonance,
-                                          const ModeMix& mix) noexcept
+// Defined here so that the chain's frame loop inlines them.
+inline StateVariableFilter::Run StateVariableFilter::beginRun (float cutoff, float resonance,
+                                                               const ModeMix& mix) noexcept
 {
     const auto& k = coefficients (cutoff, resonance);
-    const double damping = k.damping;
-    const double a1 = k.a1;
-    const double a2 = k.a2;
-    const double a3 = k.a3;
-
     const float lowFade = std::clamp ((20000.0f - cutoff) / 500.0f, 0.0f, 1.0f);
-    const float lowWeight = mix[0];
-    const float highWeight = mix[1];
-    const float bandWeight = mix[2];
+    return { _mm_set1_pd (k.damping), _mm_set1_pd (k.a1),   _mm_set1_pd (k.a2),   _mm_set1_pd (k.a3),
+             _mm_set1_pd (lowFade),   _mm_set1_pd (mix[0]), _mm_set1_pd (mix[1]), _mm_set1_pd (mix[2]) };
+}
 
+inline void StateVariableFilter::step (std::array<float, 2>& frame, const Run& run, __m128d& bandState,
+                                       __m128d& lowState) noexcept
+{
     // The two channels side by side, one SSE2 lane each.
     __m128 input = _mm_setzero_ps();
     std::memcpy (&input, frame.data(), sizeof frame);
     const __m128d xd = _mm_cvtps_pd (input);
-    const __m128d bandBefore = _mm_loadu_pd (integrators.band.data());
-    const __m128d lowBefore = _mm_loadu_pd (integrators.low.data());
+    const __m128d bandBefore = bandState;
+    const __m128d lowBefore = lowState;
     const __m128d two = _mm_set1_pd (2.0);
 
     const __m128d e = _mm_sub_pd (xd, lowBefore);
-    const __m128d band = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (a1), bandBefore), _mm_mul_pd (_mm_set1_pd (a2), e));
-    const __m128d low = _mm_add_pd (_mm_add_pd (lowBefore, _mm_mul_pd (_mm_set1_pd (a2), bandBefore)),
-                                    _mm_mul_pd (_mm_set1_pd (a3), e));
-    _mm_storeu_pd (integrators.band.data(), _mm_sub_pd (_mm_mul_pd (two, band), bandBefore));
-    _mm_storeu_pd (integrators.low.data(), _mm_sub_pd (_mm_mul_pd (two, low), lowBefore));
-    const __m128d dampedBand = _mm_mul_pd (_mm_set1_pd (damping), band);
+    const __m128d band = _mm_add_pd (_mm_mul_pd (run.a1, bandBefore), _mm_mul_pd (run.a2, e));
+    const __m128d low = _mm_add_pd (_mm_add_pd (lowBefore, _mm_mul_pd (run.a2, bandBefore)), _mm_mul_pd (run.a3, e));
+    bandState = _mm_sub_pd (_mm_mul_pd (two, band), bandBefore);
+    lowState = _mm_sub_pd (_mm_mul_pd (two, low), lowBefore);
+    const __m128d dampedBand = _mm_mul_pd (run.damping, band);
     const __m128d high = _mm_sub_pd (_mm_sub_pd (xd, dampedBand), low);
 
     // Crossfade of the three responses in double, rounded to float once.
-    const __m128d faded = _mm_add_pd (xd, _mm_mul_pd (_mm_set1_pd (lowFade), _mm_sub_pd (low, xd)));
-    const __m128d mixed = _mm_add_pd (
-        _mm_add_pd (_mm_mul_pd (_mm_set1_pd (lowWeight), faded), _mm_mul_pd (_mm_set1_pd (highWeight), high)),
-        _mm_mul_pd (_mm_set1_pd (bandWeight), dampedBand));
+    const __m128d faded = _mm_add_pd (xd, _mm_mul_pd (run.lowFade, _mm_sub_pd (low, xd)));
+    const __m128d mixed = _mm_add_pd (_mm_add_pd (_mm_mul_pd (run.lowWeight, faded), _mm_mul_pd (run.highWeight, high)),
+                                      _mm_mul_pd (run.bandWeight, dampedBand));
     const __m128 out = _mm_cvtpd_ps (mixed);
     std::memcpy (frame.data(), &out, sizeof frame);
+}
+
+inline void StateVariableFilter::process (std::array<float, 2>& frame, float cutoff, float resonance,
+                                          const ModeMix& mix) noexcept
+{
+    process (&frame, 1, cutoff, resonance, mix);
+}
+
+inline void StateVariableFilter::process (std::array<float, 2>* frames, int numFrames, float cutoff, float resonance,
+                                          const ModeMix& mix) noexcept
+{
+    const auto run = beginRun (cutoff, resonance, mix);
+    __m128d band = _mm_loadu_pd (integrators.band.data());
+    __m128d low = _mm_loadu_pd (integrators.low.data());
+    for (int i = 0; i < numFrames; ++i)
+        step (frames[i], run, band, low);
+    _mm_storeu_pd (integrators.band.data(), band);
+    _mm_storeu_pd (integrators.low.data(), low);
 }
 
 } // namespace tarv

@@ -19,7 +19,10 @@ public:
     void reset() noexcept { normaliserKnown = false; }
 
     /** One stereo frame in place. */
-    void process (std::array<float, 2>& frame, float drive) noexcept;
+    void process (std::array<float, 2>& frame, float drive) noexcept { process (&frame, 1, drive); }
+
+    /** A run of stereo frames in place, as that many calls of the above. */
+    void process (std::array<float, 2>* frames, int numFrames, float drive) noexcept;
 
 private:
     float normaliser (float driveGain) noexcept
@@ -39,15 +42,19 @@ private:
 };
 
 // Defined here so that the chain's frame loop inlines it.
-inline void TanhDrive::process (std::array<float, 2>& frame, float drive) noexcept
+inline void TanhDrive::process (std::array<float, 2>* frames, int numFrames, float drive) noexcept
 {
     if (drive > 0.00001f)
     {
         const float driveGain = 8.0f * drive + 1.0f;
         const float driveNorm = normaliser (driveGain);
-        const auto shaped = maths::tanh (maths::FloatPair { driveGain * frame[0], driveGain * frame[1] });
-        for (std::size_t c = 0; c < 2; ++c)
-            frame[c] = frame[c] + (shaped[c] / driveNorm - frame[c]) * drive;
+        for (int i = 0; i < numFrames; ++i)
+        {
+            auto& frame = frames[i];
+            const auto shaped = maths::tanh (maths::FloatPair { driveGain * frame[0], driveGain * frame[1] });
+            for (std::size_t c = 0; c < 2; ++c)
+                frame[c] = frame[c] + (shaped[c] / driveNorm - frame[c]) * drive;
+        }
     }
 }
 

@@ -26,16 +26,26 @@ public:
     }
 
     /** One frame in place. */
-    void process (Frame& frame) noexcept
+    void process (Frame& frame) noexcept { process (&frame, 1); }
+
+    /** A run of frames in place, as that many calls of the above; the last
+        input and output stay in locals over the run, where the frames'
+        stores cannot seem to change them. */
+    void process (Frame* frames, int numFrames) noexcept
     {
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            const float x = frame[c];
-            const float y = (x - lastInput[c]) + coefficient * lastOutput[c];
-            lastInput[c] = x;
-            lastOutput[c] = y;
-            frame[c] = y;
-        }
+        auto in = lastInput;
+        auto out = lastOutput;
+        for (int i = 0; i < numFrames; ++i)
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                const float x = frames[i][c];
+                const float y = (x - in[c]) + coefficient * out[c];
+                in[c] = x;
+                out[c] = y;
+                frames[i][c] = y;
+            }
+        lastInput = in;
+        lastOutput = out;
     }
 
     /** True when one more frame of this input would leave the blocker, and

@@ -67,28 +67,49 @@ inline std::size_t wholeSlot (double position) noexcept
     return static_cast<std::size_t> (static_cast<std::int64_t> (position));
 }
 
-/** Linear interpolation at a fractional position 0 <= position < length.
-    A position a hair below the length can round up to the length itself
-    when the wrap is added; that index is taken modulo the length. */
-inline float readInterpolated (const float* line, std::size_t length, double position) noexcept
+/** Where a fractional position 0 <= position < length reads a line: the
+    two slots and the fraction between them. A position a hair below the
+    length can round up to the length itself when the wrap is added; that
+    index is taken modulo the length. */
+struct InterpolatedSlot
+{
+    std::size_t here, there;
+    float fraction;
+};
+
+inline InterpolatedSlot interpolatedSlot (std::size_t length, double position) noexcept
 {
     auto i = wholeSlot (position);
     const auto fraction = static_cast<float> (position - slotAsDouble (i));
     i = i >= length ? i - length : i;
-    const float here = line[i];
-    return here + fraction * (line[nextPosition (i, length)] - here);
+    return { i, nextPosition (i, length), fraction };
+}
+
+/** Linear interpolation of a line at a slot. */
+inline float readAt (const float* line, const InterpolatedSlot& slot) noexcept
+{
+    const float here = line[slot.here];
+    return here + slot.fraction * (line[slot.there] - here);
+}
+
+/** The same read of a line whose slots from readable on count as +0. */
+inline float readAt (const float* line, const InterpolatedSlot& slot, std::size_t readable) noexcept
+{
+    const float here = slot.here < readable ? line[slot.here] : 0.0f;
+    const float there = slot.there < readable ? line[slot.there] : 0.0f;
+    return here + slot.fraction * (there - here);
+}
+
+/** Linear interpolation at a fractional position 0 <= position < length. */
+inline float readInterpolated (const float* line, std::size_t length, double position) noexcept
+{
+    return readAt (line, interpolatedSlot (length, position));
 }
 
 /** The same read of a line whose slots from readable on count as +0. */
 inline float readInterpolated (const float* line, std::size_t length, double position, std::size_t readable) noexcept
 {
-    auto i = wholeSlot (position);
-    const auto fraction = static_cast<float> (position - slotAsDouble (i));
-    i = i >= length ? i - length : i;
-    const auto next = nextPosition (i, length);
-    const float here = i < readable ? line[i] : 0.0f;
-    const float there = next < readable ? line[next] : 0.0f;
-    return here + fraction * (there - here);
+    return readAt (line, interpolatedSlot (length, position), readable);
 }
 
 /** Bit for bit equality, through integer copies rather than memcmp: GCC

@@ -238,8 +238,7 @@ void Engine::wetChunk (Chunk& chunk, const BlockConstants& block) noexcept
     else
         effectsChain.process (chunk.wet.data(), chunk.count);
 
-    for (int k = 0; k < chunk.count; ++k)
-        dcBlocker.process (wet[k]);
+    dcBlocker.process (chunk.wet.data(), chunk.count);
 }
 
 void Engine::passThroughWhileRecording (float* left, float* right, int numSamples) noexcept

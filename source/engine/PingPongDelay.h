@@ -73,22 +73,22 @@ void PingPongDelay::step (std::array<float, 2>& frame, std::size_t write, std::s
     const float xR = frame[1];
     float* left = delayLines[0].data();
     float* right = delayLines[1].data();
-    const auto leftLength = delayLines[0].size();
-    const auto rightLength = delayLines[1].size();
+    const auto length = delayLines[0].size(); // both lines'
 
+    // Both lines read at one position: its slots and fraction once.
     const double p = effects_detail::slotAsDouble (write) - delay;
-    const double leftRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (leftLength);
-    const double rightRead = p >= 0.0 ? p : p + effects_detail::slotAsDouble (rightLength);
+    const auto slot =
+        effects_detail::interpolatedSlot (length, p >= 0.0 ? p : p + effects_detail::slotAsDouble (length));
     float dL, dR;
     if constexpr (clearedWhole)
     {
-        dL = effects_detail::readInterpolated (left, leftLength, leftRead);
-        dR = effects_detail::readInterpolated (right, rightLength, rightRead);
+        dL = effects_detail::readAt (left, slot);
+        dR = effects_detail::readAt (right, slot);
     }
     else
     {
-        dL = effects_detail::readInterpolated (left, leftLength, leftRead, readable);
-        dR = effects_detail::readInterpolated (right, rightLength, rightRead, readable);
+        dL = effects_detail::readAt (left, slot, readable);
+        dR = effects_detail::readAt (right, slot, readable);
     }
 
     const auto fedBack = maths::tanh (maths::FloatPair { xL + 0.38f * dR, xR + 0.38f * dL });

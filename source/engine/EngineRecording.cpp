@@ -32,19 +32,28 @@ void Engine::recordFrames (const float* inLeft, const float* inRight, int numFra
     std::uint64_t total = totalRecorded;
     double energySum = frameEnergySum;
 
-    for (int i = 0; i < numFrames; ++i)
+    for (int i = 0; i < numFrames;)
     {
-        slotsLeft[static_cast<std::size_t> (index)] = inLeft[i];
-        slotsRight[static_cast<std::size_t> (index)] = inRight[i];
-
+        // A stretch of frames that ends an energy frame or reaches the
+        // ring's end only at its last frame: inside it nothing but the
+        // stores and the energy sum moves.
+        const int stretch = std::min ({ numFrames - i, std::max (frameLength - fill, 1), capacity - index });
         if (fill == 0)
             start = index;
-
-        ++fill;
-        ++total;
-        const double l = inLeft[i];
-        const double r = inRight[i];
-        energySum += (l * l + r * r) * 0.5;
+        for (int k = 0; k < stretch; ++k)
+        {
+            const float inL = inLeft[i + k];
+            const float inR = inRight[i + k];
+            const auto ringSlot = static_cast<std::size_t> (index + k);
+            slotsLeft[ringSlot] = inL;
+            slotsRight[ringSlot] = inR;
+            const double l = inL;
+            const double r = inR;
+            energySum += (l * l + r * r) * 0.5;
+        }
+        fill += stretch;
+        total += static_cast<std::uint64_t> (stretch);
+        i += stretch;
 
         if (fill >= frameLength)
         {
@@ -54,7 +63,7 @@ void Engine::recordFrames (const float* inLeft, const float* inRight, int numFra
             energySum = 0.0;
         }
 
-        index = detail::wrapIndex (index + 1, capacity);
+        index = detail::wrapIndex (index + stretch, capacity);
     }
 
     writeIndex = index;

@@ -155,15 +155,20 @@ void Effects::computeModulation (int numFrames) noexcept
         return maths::sin (maths::Pair { twoPi * (phases[first] + offset), twoPi * (phases[first + 1] + offset) });
     };
 
+    // The sines first, then the phaser's tangents and coefficients in a
+    // loop of their own: each loop's frames are independent and short, so
+    // that many of them are in flight at once despite the divisions on each
+    // frame's path from sine to coefficient.
     const auto frames = static_cast<std::size_t> (numFrames);
+    std::array<double, chunkLength> phaserRight;
     std::size_t i = 0;
     for (; i + 1 < frames; i += 2)
     {
-        const auto left = sines (i, 0.0), chorusRight = sines (i, 0.25), phaserRight = sines (i, 0.15);
+        const auto left = sines (i, 0.0), chorusRight = sines (i, 0.25), right = sines (i, 0.15);
         for (std::size_t k = 0; k < 2; ++k)
         {
             modulation.chorusSine[i + k] = { left[k], chorusRight[k] };
-            modulation.allpass[i + k] = chain.phaser.coefficients ({ left[k], phaserRight[k] });
+            phaserRight[i + k] = right[k];
         }
     }
     if (i < frames)
@@ -172,8 +177,11 @@ void Effects::computeModulation (int numFrames) noexcept
         const double left = maths::sin (twoPi * (p + 0.0));
         const auto right = maths::sin (maths::Pair { twoPi * (p + 0.25), twoPi * (p + 0.15) });
         modulation.chorusSine[i] = { left, right[0] };
-        modulation.allpass[i] = chain.phaser.coefficients ({ left, right[1] });
+        phaserRight[i] = right[1];
     }
+
+    for (std::size_t f = 0; f < frames; ++f)
+        modulation.allpass[f] = chain.phaser.coefficients ({ modulation.chorusSine[f][0], phaserRight[f] });
 }
 
 void Effects::runStages (Frame* frames, int first, int end) noexcept

@@ -157,6 +157,16 @@ inline void storeFrame (std::array<float, 2>& frame, float left, float right) no
 #endif
 }
 
+#if defined(__SSE2__)
+/** Two floats in lanes 0 and 1 of an SSE register, zeros above, with one
+    8-byte load: a zeroed register on the stack with the pair copied over
+    it would be read back as 16 bytes that no one store can forward. */
+inline __m128 pairInLanes (const std::array<float, 2>& pair) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pair.data())));
+}
+#endif
+
 inline std::uint32_t bitsOf (float value) noexcept
 {
     std::uint32_t bits;

@@ -76,12 +76,7 @@ inline void Phaser::process (std::array<float, 2>* frames, int numFrames, const 
     // The two channels side by side in lanes 0 and 1 of SSE registers; each
     // stage's pair of states comes to those lanes from the stored layout and
     // stays in a register over the run.
-    auto pairOf = [] (const std::array<float, 2>& values) noexcept
-    {
-        __m128 pair = _mm_setzero_ps();
-        std::memcpy (&pair, values.data(), sizeof values);
-        return pair;
-    };
+    using effects_detail::pairInLanes;
     const __m128 left = _mm_loadu_ps (stages[0].data());
     const __m128 right = _mm_loadu_ps (stages[1].data());
     const __m128 firstTwo = _mm_unpacklo_ps (left, right);  // stage 0 in lanes 0-1, stage 1 in 2-3
@@ -92,8 +87,8 @@ inline void Phaser::process (std::array<float, 2>* frames, int numFrames, const 
     const __m128 wet = _mm_set1_ps (0.5f * amount);
     for (int i = 0; i < numFrames; ++i)
     {
-        const __m128 in = pairOf (frames[i]);
-        const __m128 a = pairOf (allpass[i]);
+        const __m128 in = pairInLanes (frames[i]);
+        const __m128 a = pairInLanes (allpass[i]);
         __m128 u = in;
         for (auto& s : state)
         {

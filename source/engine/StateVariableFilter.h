@@ -91,9 +91,7 @@ inline void StateVariableFilter::step (std::array<float, 2>& frame, const Run& r
                                        __m128d& lowState) noexcept
 {
     // The two channels side by side, one SSE2 lane each.
-    __m128 input = _mm_setzero_ps();
-    std::memcpy (&input, frame.data(), sizeof frame);
-    const __m128d xd = _mm_cvtps_pd (input);
+    const __m128d xd = _mm_cvtps_pd (effects_detail::pairInLanes (frame));
     const __m128d bandBefore = bandState;
     const __m128d lowBefore = lowState;
     const __m128d two = _mm_set1_pd (2.0);

@@ -106,12 +106,6 @@ inline float readInterpolated (const float* line, std::size_t length, double pos
     return readAt (line, interpolatedSlot (length, position));
 }
 
-/** The same read of a line whose slots from readable on count as +0. */
-inline float readInterpolated (const float* line, std::size_t length, double position, std::size_t readable) noexcept
-{
-    return readAt (line, interpolatedSlot (length, position), readable);
-}
-
 /** Bit for bit equality, through integer copies rather than memcmp: GCC
     leaves memcmp a library call even for four bytes, and the glides ask
     this a dozen times per frame. */

@@ -52,9 +52,10 @@ for group in "$@"; do
                 # sox and ffmpeg read tarv-render's outputs back, as a user's
                 # tools would, and must not warn about their headers.
                 sox ffmpeg
-                # A JACK server for the standalone app's test, and xwininfo to
-                # look for its windows.
-                jackd2 x11-utils
+                # A JACK server for the standalone app's test, xwininfo to
+                # look for its windows, and gdb to show where an app that
+                # does not quit waits.
+                jackd2 x11-utils gdb
             )
             ;;
         --ardour)

@@ -148,7 +148,9 @@ void checkLinks (const juce::File& page, bool expectSections)
     }
     EXPECT_GT (files, 0);
     if (expectSections)
+    {
         EXPECT_GT (sections, 0);
+    }
 }
 
 TEST (Manual, LinksLeadToFilesAndHeadingsThatExist) { checkLinks (manualFile(), true); }

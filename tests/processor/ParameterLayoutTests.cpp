@@ -71,7 +71,8 @@ TEST (ParameterLayout, HostsSeeTheParametersInOrderWithTheirDefaults)
         EXPECT_EQ (ranged->getLabel(), "") << row.id;
         EXPECT_TRUE (ranged->isAutomatable()) << row.id;
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue) << row.id;
-        EXPECT_FLOAT_EQ (tarv::test::rawValue (processor, i).load(), row.defaultValue) << row.id;
+        EXPECT_FLOAT_EQ (tarv::test::rawValue (processor, static_cast<std::size_t> (i)).load(), row.defaultValue)
+            << row.id;
     }
 }
 

@@ -124,6 +124,18 @@ catches_sigterm() {
     (( (16#${mask:-0} >> 14) & 1 ))
 }
 
+# show_threads PID: where each of the process's threads waits, so that a
+# failure that is rare shows its cause the one time it comes.
+show_threads() {
+    echo "threads of process $1:"
+    for task in /proc/"$1"/task/*; do
+        echo "    $(cat "$task/comm" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null)"
+    done
+    if command -v gdb > /dev/null; then
+        timeout 60 gdb -batch -nx -p "$1" -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | sed 's/^/    /'
+    fi
+}
+
 # Sends SIGTERM and expects the app to save, close and exit with status 0
 # (xvfb-run exits with the app's status).
 quit_app() {
@@ -131,7 +143,10 @@ quit_app() {
     catches_sigterm "$app_pid" || fail "the app was up before it took SIGTERM"
     kill -TERM "$app_pid"
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the app still runs 10 s after SIGTERM"
+    if kill -0 "$app_pid" 2>/dev/null; then
+        show_threads "$app_pid" >&2
+        fail "the app still runs 10 s after SIGTERM"
+    fi
     wait "$xvfb_pid"
     local status=$?
     stop_display

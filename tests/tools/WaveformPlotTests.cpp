@@ -36,14 +36,18 @@ TEST (WaveformPlot, MarkerLabelsTakeFreeLanesAndStayInsideThePlot)
         {
             EXPECT_EQ (places[i].lane, c.expected[i].lane) << c.name << ", label " << i;
             if (c.expected[i].lane >= 0)
+            {
                 EXPECT_EQ (places[i].start, c.expected[i].start) << c.name << ", label " << i;
+            }
         }
 
         // Whatever the case, no two drawn labels in a lane overlap.
         for (std::size_t i = 0; i < places.size(); ++i)
             for (std::size_t j = i + 1; j < places.size(); ++j)
                 if (places[i].lane >= 0 && places[i].lane == places[j].lane)
+                {
                     EXPECT_GE (places[j].start, places[i].start + c.spans[i].getLength()) << c.name;
+                }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <string_view>
 
 #include <spawn.h>
 #include <sys/mount.h>
@@ -349,7 +350,8 @@ TEST (OutputFiles, FloatWavsHaveTheExtensibleHeaderThatSoxAndFfmpegRead)
         ASSERT_GT (bytes.getSize(), 60u);
         // RF64 that stayed small has a JUNK chunk before "fmt ".
         const auto* begin = static_cast<const char*> (bytes.getData());
-        const auto fmt = static_cast<size_t> (std::search (begin, begin + 200, "fmt ", "fmt " + 4) - begin);
+        const std::string_view fmtId = "fmt ";
+        const auto fmt = static_cast<size_t> (std::search (begin, begin + 200, fmtId.begin(), fmtId.end()) - begin);
         ASSERT_LT (fmt, 200u) << c.name << ": no fmt chunk";
         EXPECT_EQ (field16 (bytes, fmt + 4), 40) << c.name << ": the fmt chunk's size";
         EXPECT_EQ (field16 (bytes, fmt + 8), 0xfffe) << c.name << ": WAVE_FORMAT_EXTENSIBLE";
@@ -379,9 +381,13 @@ TEST (OutputFiles, FloatWavsHaveTheExtensibleHeaderThatSoxAndFfmpegRead)
             juce::StringArray lines;
             lines.addLines (read.output);
             for (const auto& line : lines)
+            {
                 if (line.contains ("WARN") || line.contains ("FAIL"))
+                {
                     EXPECT_TRUE (line.contains ("wave header missing extended part of fmt chunk"))
                         << c.name << ": sox said " << line;
+                }
+            }
         }
         else
             std::cout << "skipped (no sox): " << c.name << "\n";

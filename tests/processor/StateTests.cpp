@@ -734,6 +734,8 @@ struct NanCase
     std::vector<std::pair<const char*, float>> scene {}; // settings that make the parameter heard
 };
 
+namespace
+{
 /** The parameter's range and grid, as hosts see them. */
 juce::NormalisableRange<float> rangeOf (const TarvProcessor& processor, Param p)
 {
@@ -768,6 +770,7 @@ std::vector<float> perform (ProcessorRig& rig)
     }
     return out;
 }
+} // namespace
 
 /** A processor with the project's values, a host at 100 BPM and the scene's
     settings on top. */

@@ -142,8 +142,7 @@ quit_app() {
     kill -0 "$app_pid" 2>/dev/null || fail "the app is no longer running"
     catches_sigterm "$app_pid" || fail "the app was up before it took SIGTERM"
     kill -TERM "$app_pid"
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app_pid" 2>/dev/null; then
+    if ! ends_within_10s "$app_pid"; then
         show_threads "$app_pid" >&2
         fail "the app still runs 10 s after SIGTERM"
     fi

@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "RecordingStretch.h"
 #include "Maths.h"
 #include "Tempo.h"
 
@@ -8,15 +9,6 @@
 
 namespace tarv
 {
-
-namespace
-{
-/** One output sample: the dry input and the wet chain crossfaded, then the output gain. */
-inline float mixedOutput (float dry, float wetSample, float wet, float gain) noexcept
-{
-    return ((1.0f - wet) * dry + wet * wetSample) * gain;
-}
-} // namespace
 
 void Engine::prepare (double newSampleRate)
 {
@@ -188,8 +180,8 @@ void Engine::processChunk (Chunk& chunk, float* left, float* right, const Settin
     for (int k = 0; k < chunk.count; ++k)
     {
         const auto r = static_cast<std::size_t> (k);
-        left[k] = mixedOutput (chunk.inLeft[r], chunk.wet[r][0], chunk.wetAmount[r], chunk.outputGain[r]);
-        right[k] = mixedOutput (chunk.inRight[r], chunk.wet[r][1], chunk.wetAmount[r], chunk.outputGain[r]);
+        left[k] = detail::mixedOutput (chunk.inLeft[r], chunk.wet[r][0], chunk.wetAmount[r], chunk.outputGain[r]);
+        right[k] = detail::mixedOutput (chunk.inRight[r], chunk.wet[r][1], chunk.wetAmount[r], chunk.outputGain[r]);
     }
 }
 
@@ -239,35 +231,6 @@ void Engine::wetChunk (Chunk& chunk, const BlockConstants& block) noexcept
         effectsChain.process (chunk.wet.data(), chunk.count);
 
     dcBlocker.process (chunk.wet.data(), chunk.count);
-}
-
-void Engine::passThroughWhileRecording (float* left, float* right, int numSamples) noexcept
-{
-    // Only the input changes from frame to frame: the gate, the glides and
-    // the DC blocker's output stand still. The inputs are recorded a run at
-    // a time after the run's output is written.
-    const float wet = glides.wetAmount();
-    const float gain = glides.gain();
-    const auto wetFrame = dcBlocker.output();
-
-    constexpr int runLength = 64;
-    std::array<float, runLength> inLeft, inRight;
-    for (int first = 0; first < numSamples; first += runLength)
-    {
-        const int count = std::min (runLength, numSamples - first);
-        float* const outLeft = left + first;
-        float* const outRight = right + first;
-        for (int i = 0; i < count; ++i)
-        {
-            // Read both inputs before writing: left and right may share one buffer.
-            const auto r = static_cast<std::size_t> (i);
-            inLeft[r] = detail::usableOrZero (outLeft[i]);
-            inRight[r] = detail::usableOrZero (outRight[i]);
-            outLeft[i] = mixedOutput (inLeft[r], wetFrame[0], wet, gain);
-            outRight[i] = mixedOutput (inRight[r], wetFrame[1], wet, gain);
-        }
-        recordFrames (inLeft.data(), inRight.data(), count);
-    }
 }
 
 void Engine::computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept

@@ -52,7 +52,14 @@ private:
     BitCrush crush; // of the loop voice
 
     // Recording, capture and release (EngineRecording.cpp)
+    /** Records numFrames frames a stretch at a time and keeps the energy
+        frames: recordStretch (first, slot, count, sum) stores the source's
+        frames first.. in the ring from slot on and returns sum with their
+        energy terms added. */
+    template <typename Stretch>
+    void recordWith (int numFrames, Stretch&& recordStretch) noexcept;
     void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
+    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
     void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;
     void alignToOnset (int valid) noexcept;
     void endLoop() noexcept;
@@ -86,7 +93,6 @@ private:
     int voiceChunk (Chunk& chunk, const float* left, const float* right, const Settings& settings,
                     const BlockConstants& block) noexcept;
     void wetChunk (Chunk& chunk, const BlockConstants& block) noexcept;
-    void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
 
     // Block coefficients remembered with the bits of their inputs.
     double smoothingRate = 0.0;

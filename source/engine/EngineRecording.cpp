@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "EngineBlockConstants.h"
+#include "RecordingStretch.h"
 
 #include <algorithm>
 
@@ -18,12 +19,11 @@ int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, i
 }
 } // namespace
 
-void Engine::recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept
+template <typename Stretch>
+void Engine::recordWith (int numFrames, Stretch&& recordStretch) noexcept
 {
     // The counters live in locals for the run: the ring stores are floats,
     // as are members, and would force a reload of every member per frame.
-    float* const slotsLeft = ringLeft.data();
-    float* const slotsRight = ringRight.data();
     const auto numEnergyFrames = static_cast<int> (frames.size());
     int index = writeIndex;
     int fill = frameFill;
@@ -40,17 +40,7 @@ void Engine::recordFrames (const float* inLeft, const float* inRight, int numFra
         const int stretch = std::min ({ numFrames - i, std::max (frameLength - fill, 1), capacity - index });
         if (fill == 0)
             start = index;
-        for (int k = 0; k < stretch; ++k)
-        {
-            const float inL = inLeft[i + k];
-            const float inR = inRight[i + k];
-            const auto ringSlot = static_cast<std::size_t> (index + k);
-            slotsLeft[ringSlot] = inL;
-            slotsRight[ringSlot] = inR;
-            const double l = inL;
-            const double r = inR;
-            energySum += (l * l + r * r) * 0.5;
-        }
+        energySum = recordStretch (i, static_cast<std::size_t> (index), stretch, energySum);
         fill += stretch;
         total += static_cast<std::uint64_t> (stretch);
         i += stretch;
@@ -73,6 +63,33 @@ void Engine::recordFrames (const float* inLeft, const float* inRight, int numFra
     totalRecorded = total;
     frameEnergySum = energySum;
     recordedCount = std::min (recordedCount + numFrames, capacity);
+}
+
+void Engine::recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept
+{
+    float* const slotsLeft = ringLeft.data();
+    float* const slotsRight = ringRight.data();
+    recordWith (numFrames,
+                [=] (int first, std::size_t slot, int count, double sum) {
+                    return detail::recordStretch (inLeft + first, inRight + first, slotsLeft + slot, slotsRight + slot,
+                                                  count, sum);
+                });
+}
+
+void Engine::passThroughWhileRecording (float* left, float* right, int numSamples) noexcept
+{
+    // Only the input changes from frame to frame: the gate, the glides and
+    // the DC blocker's output stand still, so each frame's output is
+    // written where it is recorded.
+    const detail::PassThroughMix mix { dcBlocker.output(), glides.wetAmount(), glides.gain() };
+    float* const slotsLeft = ringLeft.data();
+    float* const slotsRight = ringRight.data();
+    recordWith (numSamples,
+                [=, &mix] (int first, std::size_t slot, int count, double sum)
+                {
+                    return detail::passAndRecordStretch (left + first, right + first, slotsLeft + slot,
+                                                         slotsRight + slot, count, sum, mix);
+                });
 }
 
 void Engine::startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept

@@ -347,12 +347,15 @@ TEST (OutputFiles, FloatWavsHaveTheExtensibleHeaderThatSoxAndFfmpegRead)
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (folder.file ("out.wav").loadFileAsData (bytes));
-        ASSERT_GT (bytes.getSize(), 60u);
-        // RF64 that stayed small has a JUNK chunk before "fmt ".
+        // "fmt " starts in the first 200 bytes (RF64 that stayed small has a
+        // JUNK chunk before it); the fields read below end 34 bytes after it.
+        constexpr size_t headerWindow = 200;
+        ASSERT_GT (bytes.getSize(), headerWindow + 34);
         const auto* begin = static_cast<const char*> (bytes.getData());
         const std::string_view fmtId = "fmt ";
-        const auto fmt = static_cast<size_t> (std::search (begin, begin + 200, fmtId.begin(), fmtId.end()) - begin);
-        ASSERT_LT (fmt, 200u) << c.name << ": no fmt chunk";
+        const auto fmt =
+            static_cast<size_t> (std::search (begin, begin + headerWindow, fmtId.begin(), fmtId.end()) - begin);
+        ASSERT_LT (fmt, headerWindow) << c.name << ": no fmt chunk";
         EXPECT_EQ (field16 (bytes, fmt + 4), 40) << c.name << ": the fmt chunk's size";
         EXPECT_EQ (field16 (bytes, fmt + 8), 0xfffe) << c.name << ": WAVE_FORMAT_EXTENSIBLE";
         EXPECT_EQ (field16 (bytes, fmt + 10), c.numChannels) << c.name;

@@ -32,15 +32,21 @@ BlockFeeder::BlockFeeder (const Programme& source, int size)
 {
 }
 
-void BlockFeeder::next() noexcept
+void BlockFeeder::advance() noexcept
 {
     const auto count = static_cast<std::size_t> (blockSize);
-    if (position + count > programme.left.size())
-        position = 0;
+    if (following + count > programme.left.size())
+        following = 0;
+    current = following;
+    following += count;
+}
 
-    std::copy_n (programme.left.begin() + static_cast<std::ptrdiff_t> (position), count, leftBlock.begin());
-    std::copy_n (programme.right.begin() + static_cast<std::ptrdiff_t> (position), count, rightBlock.begin());
-    position += count;
+void BlockFeeder::next() noexcept
+{
+    advance();
+    const auto count = static_cast<std::size_t> (blockSize);
+    std::copy_n (programmeLeft(), count, leftBlock.begin());
+    std::copy_n (programmeRight(), count, rightBlock.begin());
 }
 
 void reportFrames (benchmark::State& state, std::int64_t frames, double sampleRate)

@@ -25,15 +25,26 @@ struct Programme
     std::vector<float> left, right;
 };
 
-/** Copies the programme into a stereo block, looping through it, the way a
-    host hands a plug-in consecutive blocks of a track. */
+/** Hands out the programme block by block, looping through it, the way a
+    host hands a plug-in consecutive blocks of a track: in place in the
+    programme, or copied into a stereo block of the feeder's own. */
 class BlockFeeder
 {
 public:
     BlockFeeder (const Programme& source, int blockSize);
 
+    /** Moves on to the programme's next block, from its start again at its end. */
+    void advance() noexcept;
+
+    /** advance(), then copies the block into left() and right(). */
     void next() noexcept;
+
     int size() const noexcept { return blockSize; }
+
+    /** The current block inside the programme, for a driver that copies it
+        into a host's buffer itself. */
+    const float* programmeLeft() const noexcept { return programme.left.data() + current; }
+    const float* programmeRight() const noexcept { return programme.right.data() + current; }
 
     float* left() noexcept { return leftBlock.data(); }
     float* right() noexcept { return rightBlock.data(); }
@@ -41,7 +52,7 @@ public:
 private:
     const Programme& programme;
     int blockSize;
-    std::size_t position = 0;
+    std::size_t current = 0, following = 0; // where the current and the following block start
     std::vector<float> leftBlock, rightBlock;
 };
 

@@ -104,9 +104,9 @@ void peerChainEveryEffect (benchmark::State& state)
 
     auto block = [&]
     {
-        feeder.next();
-        buffer.copyFrom (0, 0, feeder.left(), benchBlock);
-        buffer.copyFrom (1, 0, feeder.right(), benchBlock);
+        feeder.advance();
+        buffer.copyFrom (0, 0, feeder.programmeLeft(), benchBlock);
+        buffer.copyFrom (1, 0, feeder.programmeRight(), benchBlock);
         chain.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     };

@@ -28,9 +28,9 @@ struct ProcessorDriver
 
     void block() noexcept
     {
-        feeder.next();
-        buffer.copyFrom (0, 0, feeder.left(), feeder.size());
-        buffer.copyFrom (1, 0, feeder.right(), feeder.size());
+        feeder.advance();
+        buffer.copyFrom (0, 0, feeder.programmeLeft(), feeder.size());
+        buffer.copyFrom (1, 0, feeder.programmeRight(), feeder.size());
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }

@@ -56,6 +56,12 @@ private:
     std::vector<float> leftBlock, rightBlock;
 };
 
+/** For the benchmarks behind the summary's per-frame ratios: fifteen
+    repetitions of 0.1 s instead of the run's five longer ones. Interleaved
+    with the other benchmarks' repetitions, they spread a shared machine's
+    slow spells over every figure instead of letting one land on a few. */
+inline void asRatioFigure (benchmark::internal::Benchmark* b) { b->Repetitions (15)->MinTime (0.1); }
+
 /** CPU time per frame and the real-time factor (seconds of audio per CPU
     second), both from the CPU time the benchmark measured. */
 void reportFrames (benchmark::State& state, std::int64_t frames, double sampleRate);

@@ -142,9 +142,9 @@ void engineTightenMoving (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (engineRecordingIdle)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineRecordingIdleAfterLoop)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineRecordingWithTails)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineLoopingNoEffect)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineLoopingEveryEffect)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineTightenMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineRecordingIdle)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (engineRecordingIdleAfterLoop)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (engineRecordingWithTails)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (engineLoopingNoEffect)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (engineLoopingEveryEffect)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (engineTightenMoving)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);

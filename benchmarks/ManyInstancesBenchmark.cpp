@@ -64,4 +64,4 @@ void manyInstances (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (manyInstances)->Arg (1)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (manyInstances)->Arg (1)->Arg (32)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);

@@ -120,4 +120,4 @@ void peerChainEveryEffect (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (peerChainEveryEffect)->Unit (benchmark::kMicrosecond);
+BENCHMARK (peerChainEveryEffect)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);

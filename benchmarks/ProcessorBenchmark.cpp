@@ -54,5 +54,5 @@ void processBlockEveryEffect (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlockIdle)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processBlockEveryEffect)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockIdle)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (processBlockEveryEffect)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);

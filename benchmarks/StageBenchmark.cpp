@@ -138,9 +138,9 @@ void stageRoom (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (stageFilter)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stageDrive)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stageChorus)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stagePhaser)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stageDelay)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stageRoom)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageFilter)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (stageDrive)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (stageChorus)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (stagePhaser)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (stageDelay)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);
+BENCHMARK (stageRoom)->Unit (benchmark::kMicrosecond)->Apply (asRatioFigure);

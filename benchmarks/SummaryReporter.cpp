@@ -17,7 +17,10 @@ void SummaryReporter::ReportRuns (const std::vector<Run>& runs)
         if (run.run_type == Run::RT_Aggregate && ! median)
             continue;
 
-        auto& entry = figures[run.run_name.str()];
+        // By function and arguments: a benchmark's own repetitions and
+        // minimum time add parts of their own to its full name.
+        const auto& name = run.run_name;
+        auto& entry = figures[name.args.empty() ? name.function_name : name.function_name + "/" + name.args];
         if (entry.fromMedian && ! median)
             continue;
 

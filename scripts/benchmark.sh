@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Google Benchmark suite in Release and runs it: per-frame cost
 # and real-time factor of the audio path, the JUCE dsp peer chain, memory per
-# instance and the editor's repaint. Medians of five repetitions, run in
-# random order so that a change of machine load falls on every benchmark
-# alike; extra arguments go to the benchmark binary (e.g.
-# --benchmark_filter=engine).
+# instance and the editor's repaint. Medians of repetitions run in random
+# order, so that a change of machine load falls on every benchmark alike:
+# fifteen short ones for the per-frame figures, five for the rest; extra
+# arguments go to the benchmark binary (e.g. --benchmark_filter=engine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -53,11 +53,11 @@ private:
 
     // Recording, capture and release (EngineRecording.cpp)
     /** Records numFrames frames a stretch at a time and keeps the energy
-        frames: recordStretch (first, slot, count, sum) stores the source's
-        frames first.. in the ring from slot on and returns sum with their
-        energy terms added. */
+        frames: stretchKernel (first, ringLeftAt, ringRightAt, count, sum)
+        stores the source's frames first.. into the ring slots given and
+        returns sum with their energy terms added. */
     template <typename Stretch>
-    void recordWith (int numFrames, Stretch&& recordStretch) noexcept;
+    void recordWith (int numFrames, Stretch&& stretchKernel) noexcept;
     void recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept;
     void passThroughWhileRecording (float* left, float* right, int numSamples) noexcept;
     void startCapture (const Settings& settings, double samplesPerBeat, double tighten) noexcept;

@@ -20,10 +20,12 @@ int beatsToSamples (double beats, double fallbackBeats, double samplesPerBeat, i
 } // namespace
 
 template <typename Stretch>
-void Engine::recordWith (int numFrames, Stretch&& recordStretch) noexcept
+void Engine::recordWith (int numFrames, Stretch&& stretchKernel) noexcept
 {
     // The counters live in locals for the run: the ring stores are floats,
     // as are members, and would force a reload of every member per frame.
+    float* const slotsLeft = ringLeft.data();
+    float* const slotsRight = ringRight.data();
     const auto numEnergyFrames = static_cast<int> (frames.size());
     int index = writeIndex;
     int fill = frameFill;
@@ -40,7 +42,8 @@ void Engine::recordWith (int numFrames, Stretch&& recordStretch) noexcept
         const int stretch = std::min ({ numFrames - i, std::max (frameLength - fill, 1), capacity - index });
         if (fill == 0)
             start = index;
-        energySum = recordStretch (i, static_cast<std::size_t> (index), stretch, energySum);
+        const auto ringSlot = static_cast<std::size_t> (index);
+        energySum = stretchKernel (i, slotsLeft + ringSlot, slotsRight + ringSlot, stretch, energySum);
         fill += stretch;
         total += static_cast<std::uint64_t> (stretch);
         i += stretch;
@@ -67,12 +70,9 @@ void Engine::recordWith (int numFrames, Stretch&& recordStretch) noexcept
 
 void Engine::recordFrames (const float* inLeft, const float* inRight, int numFrames) noexcept
 {
-    float* const slotsLeft = ringLeft.data();
-    float* const slotsRight = ringRight.data();
     recordWith (numFrames,
-                [=] (int first, std::size_t slot, int count, double sum) {
-                    return detail::recordStretch (inLeft + first, inRight + first, slotsLeft + slot, slotsRight + slot,
-                                                  count, sum);
+                [=] (int first, float* ringLeftAt, float* ringRightAt, int count, double sum) {
+                    return detail::recordStretch (inLeft + first, inRight + first, ringLeftAt, ringRightAt, count, sum);
                 });
 }
 
@@ -82,13 +82,10 @@ void Engine::passThroughWhileRecording (float* left, float* right, int numSample
     // the DC blocker's output stand still, so each frame's output is
     // written where it is recorded.
     const detail::PassThroughMix mix { dcBlocker.output(), glides.wetAmount(), glides.gain() };
-    float* const slotsLeft = ringLeft.data();
-    float* const slotsRight = ringRight.data();
     recordWith (numSamples,
-                [=, &mix] (int first, std::size_t slot, int count, double sum)
-                {
-                    return detail::passAndRecordStretch (left + first, right + first, slotsLeft + slot,
-                                                         slotsRight + slot, count, sum, mix);
+                [=, &mix] (int first, float* ringLeftAt, float* ringRightAt, int count, double sum) {
+                    return detail::passAndRecordStretch (left + first, right + first, ringLeftAt, ringRightAt, count,
+                                                         sum, mix);
                 });
 }
 

@@ -48,6 +48,7 @@ void Engine::reset()
     frameEnergySum = 0.0;
     onsetOffset = 0;
     fadeRemaining = 0;
+    lastBlockIdle = false;
 
     effectsChain.reset();
 }
@@ -56,6 +57,16 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
 {
     if (capacity == 0)
         return;
+
+    // An idle block leaves everything that chooses the path as it found
+    // it, so the next block with the same settings is idle again.
+    if (lastBlockIdle && detail::sameBits (settings, lastIdleSettings))
+    {
+        ringSilence.zeroFor (numSamples, ringLeft, ringRight);
+        runIdleBlock (left, right, numSamples);
+        return;
+    }
+    lastBlockIdle = false;
 
     BlockConstants block;
     takeGlideTargets (block, settings);
@@ -71,8 +82,9 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
 
     if (! looping && block.glidesStill && block.blockerStill)
     {
-        passThroughWhileRecording (left, right, numSamples);
-        effectsChain.skipSilentFrames (numSamples);
+        lastBlockIdle = true;
+        lastIdleSettings = settings;
+        runIdleBlock (left, right, numSamples);
         return;
     }
 
@@ -89,6 +101,12 @@ void Engine::process (float* left, float* right, int numSamples, const Settings&
 
     if (block.chainSilent)
         effectsChain.skipSilentFrames (numSamples);
+}
+
+void Engine::runIdleBlock (float* left, float* right, int numSamples) noexcept
+{
+    passThroughWhileRecording (left, right, numSamples);
+    effectsChain.skipSilentFrames (numSamples);
 }
 
 void Engine::takeGlideTargets (BlockConstants& block, const Settings& settings) noexcept

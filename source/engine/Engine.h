@@ -88,6 +88,9 @@ private:
     void computeBlockConstants (BlockConstants& block, const Settings& settings) noexcept;
     void choosePath (BlockConstants& block, const Settings& settings) const noexcept;
     bool blockerStandsStill() const noexcept;
+    /** The whole of an idle block: the input recorded and passed through,
+        the silent chain's positions moved on. */
+    void runIdleBlock (float* left, float* right, int numSamples) noexcept;
     void processChunk (Chunk& chunk, float* left, float* right, const Settings& settings,
                        const BlockConstants& block) noexcept;
     int voiceChunk (Chunk& chunk, const float* left, const float* right, const Settings& settings,
@@ -101,6 +104,11 @@ private:
     double tightenKey = 0.0;
     int tightenInitial = 0, tightenMinimum = 0, tightenLength = 0;
     bool tightenKnown = false;
+
+    // Whether the last block ran idle (no loop, the glides and the DC
+    // blocker standing still, a silent chain), and with which settings.
+    bool lastBlockIdle = false;
+    Settings lastIdleSettings;
 };
 
 } // namespace tarv

@@ -63,6 +63,21 @@ bool sameBits (T a, T b) noexcept
     return effects_detail::sameBits (a, b);
 }
 
+/** Whether two settings records hold the same bits in every field (their
+    padding aside). */
+inline bool sameBits (const Settings& a, const Settings& b) noexcept
+{
+    static_assert (sizeof (Settings) == 104, "a field added to Settings belongs in this comparison");
+    return a.capture == b.capture && a.manualMode == b.manualMode && a.filterMode == b.filterMode
+           && sameBits (a.bpm, b.bpm) && sameBits (a.initialBeats, b.initialBeats)
+           && sameBits (a.minimumBeats, b.minimumBeats) && sameBits (a.sweepBeats, b.sweepBeats)
+           && sameBits (a.mix, b.mix) && sameBits (a.crush, b.crush) && sameBits (a.outputGain, b.outputGain)
+           && sameBits (a.cutoffHz, b.cutoffHz) && sameBits (a.drive, b.drive) && sameBits (a.chorus, b.chorus)
+           && sameBits (a.phaser, b.phaser) && sameBits (a.delay, b.delay) && sameBits (a.roomMix, b.roomMix)
+           && sameBits (a.resonance, b.resonance) && sameBits (a.roomTime, b.roomTime)
+           && sameBits (a.roomTone, b.roomTone) && sameBits (a.tighten, b.tighten) && sameBits (a.decay, b.decay);
+}
+
 /** x % n for n > 0, without the division when 0 <= x < 2n: indices
         that step by one, or add two in-range parts, wrap at most once. */
 inline int wrapIndex (int x, int n) noexcept

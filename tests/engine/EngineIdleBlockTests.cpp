@@ -1,3 +1,4 @@
+#include "EngineRig.h"
 #include "ReferenceEngine.h"
 #include "SameState.h"
 
@@ -70,8 +71,8 @@ private:
         for (std::size_t i = 0; i < fastLeft.size(); ++i, ++clock)
         {
             const double t = static_cast<double> (clock) / sampleRate;
-            fastLeft[i] = static_cast<float> (level * std::sin (2.0 * M_PI * 220.0 * t));
-            fastRight[i] = static_cast<float> (level * std::sin (2.0 * M_PI * 330.0 * t));
+            fastLeft[i] = static_cast<float> (level * std::sin (twoPi * 220.0 * t));
+            fastRight[i] = static_cast<float> (level * std::sin (twoPi * 330.0 * t));
         }
         auto plainLeft = fastLeft, plainRight = fastRight;
         fast->process (fastLeft.data(), fastRight.data(), blockSize, settings);
